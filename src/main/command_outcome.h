@@ -1,0 +1,25 @@
+#pragma once
+// What a command answers: a JSON value (as text) or one message.
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "vault/result.h"
+
+namespace mv {
+
+using JsonText = std::string;
+using CommandOutcome = std::expected<JsonText, Message>;
+
+inline CommandOutcome json_null() { return JsonText("null"); }
+
+// A JSON string value with standard escaping.
+CommandOutcome json_string(std::string_view text);
+
+// Turns a Status into `null` or its message.
+inline CommandOutcome null_or_message(const Status& status) {
+  if (!status) return std::unexpected(status.error());
+  return json_null();
+}
+
+}  // namespace mv

@@ -1,0 +1,36 @@
+#include "main/dispatcher.h"
+
+#include "main/command_table.h"
+
+namespace mv {
+
+std::string unknown_command_text(std::string_view name) {
+  return "command " + std::string(name) + " not found";
+}
+
+Dispatcher::Dispatcher(AppState& app, std::size_t workers)
+    : app_(app), locking_pool_(workers), lock_free_pool_(1) {}
+
+CommandOutcome Dispatcher::run(std::string_view name, nlohmann::json& args) {
+  const CommandSpec* command = find_command(name);
+  if (command == nullptr) return std::unexpected(unknown_command_text(name));
+  auto decoded = CommandArgs::decode(command->name, command->args(), args);
+  if (!decoded) return std::unexpected(decoded.error());
+  if (!command->takes_lock) return command->body(app_.state, *decoded);
+  std::lock_guard lock(app_.mutex);
+  return command->body(app_.state, *decoded);
+}
+
+void Dispatcher::submit(std::string_view name, nlohmann::json args, Done done) {
+  const CommandSpec* command = find_command(name);
+  if (command == nullptr) {
+    done(std::unexpected(unknown_command_text(name)));
+    return;
+  }
+  auto task = [this, command, args = std::move(args), done = std::move(done)]() mutable {
+    done(run(command->name, args));
+  };
+  (command->takes_lock ? locking_pool_ : lock_free_pool_).submit(std::move(task));
+}
+
+}  // namespace mv

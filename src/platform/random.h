@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+#include <span>
+
+namespace mv {
+
+// Fills the buffer completely from the kernel's cryptographic generator.
+// Returns false only if the kernel refuses (never expected); callers then fail
+// their command without writing anything.
+[[nodiscard]] bool random_bytes(std::span<std::uint8_t> buffer) noexcept;
+
+}  // namespace mv

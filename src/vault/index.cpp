@@ -1,0 +1,231 @@
+#include "vault/index.h"
+
+#include <chrono>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "vault/base64.h"
+#include "vault/crypto.h"
+#include "vault/file_io.h"
+#include "vault/json_writer.h"
+#include "vault/messages.h"
+#include "vault/vault_state.h"
+
+namespace mv {
+namespace {
+
+using nlohmann::json;
+
+// Reading rules: each helper answers false when the member breaks them.
+bool read_u64(const json& object, const char* name, std::uint64_t& out, std::optional<std::uint64_t> fallback) {
+  const auto it = object.find(name);
+  if (it == object.end()) {
+    if (!fallback) return false;
+    out = *fallback;
+    return true;
+  }
+  if (!it->is_number_unsigned()) return false;
+  out = it->get<std::uint64_t>();
+  return true;
+}
+
+bool read_string(json& object, const char* name, std::string& out) {
+  const auto it = object.find(name);
+  if (it == object.end() || !it->is_string()) return false;
+  out = std::move(it->get_ref<std::string&>());
+  return true;
+}
+
+bool read_secret(json& object, const char* name, SecretString& out) {
+  std::string text;
+  if (!read_string(object, name, text)) return false;
+  out = SecretString(std::move(text));
+  return true;
+}
+
+// Missing or null means absent.
+bool read_optional_string(json& object, const char* name, std::optional<std::string>& out) {
+  const auto it = object.find(name);
+  if (it == object.end() || it->is_null()) {
+    out.reset();
+    return true;
+  }
+  if (!it->is_string()) return false;
+  out = std::move(it->get_ref<std::string&>());
+  return true;
+}
+
+std::optional<Folder> read_folder(json& j) {
+  if (!j.is_object()) return std::nullopt;
+  Folder folder;
+  if (!read_string(j, "id", folder.id) || !read_string(j, "name", folder.name) ||
+      !read_optional_string(j, "parent", folder.parent) || !read_u64(j, "created", folder.created, 0))
+    return std::nullopt;
+  return folder;
+}
+
+std::optional<Entry> read_entry(json& j) {
+  if (!j.is_object()) return std::nullopt;
+  Entry entry;
+  if (!read_string(j, "id", entry.id) || !read_secret(j, "name", entry.name) ||
+      !read_u64(j, "size", entry.size, std::nullopt) || !read_secret(j, "key", entry.key) ||
+      !read_u64(j, "added", entry.added, std::nullopt) || !read_u64(j, "modified", entry.modified, 0) ||
+      !read_optional_string(j, "folder", entry.folder))
+    return std::nullopt;
+  return entry;
+}
+
+bool read_entries(json& array, std::vector<Entry>& out) {
+  if (!array.is_array()) return false;
+  out.reserve(array.size());
+  for (json& item : array) {
+    auto entry = read_entry(item);
+    if (!entry) return false;
+    out.push_back(std::move(*entry));
+  }
+  return true;
+}
+
+std::optional<Index> read_current_layout(json& root) {
+  if (!root.is_object()) return std::nullopt;
+  Index index;
+  std::uint64_t version = 0;
+  if (!read_u64(root, "version", version, std::nullopt) || version > std::numeric_limits<std::uint32_t>::max())
+    return std::nullopt;
+  index.version = static_cast<std::uint32_t>(version);
+  const auto folders = root.find("folders");
+  const auto entries = root.find("entries");
+  if (folders == root.end() || !folders->is_array() || entries == root.end()) return std::nullopt;
+  index.folders.reserve(folders->size());
+  for (json& item : *folders) {
+    auto folder = read_folder(item);
+    if (!folder) return std::nullopt;
+    index.folders.push_back(std::move(*folder));
+  }
+  if (!read_entries(*entries, index.entries)) return std::nullopt;
+  return index;
+}
+
+std::size_t serialized_bound(const Index& index) {
+  std::size_t bound = 64;
+  for (const Folder& f : index.folders)
+    bound += 96 + json_out::string_bound(f.id) + json_out::string_bound(f.name) +
+             (f.parent ? json_out::string_bound(*f.parent) : 4);
+  for (const Entry& e : index.entries)
+    bound += 160 + json_out::string_bound(e.id) + json_out::string_bound(e.name.view()) +
+             json_out::string_bound(e.key.view()) + (e.folder ? json_out::string_bound(*e.folder) : 4);
+  return bound;
+}
+
+}  // namespace
+
+SecretString serialize_index(const Index& index) {
+  std::string out;
+  // Reserved once so that no partial copy of the names and keys is left behind
+  // by a reallocation.
+  out.reserve(serialized_bound(index));
+  out += '{';
+  json_out::key(out, "version");
+  json_out::number(out, index.version);
+  out += ',';
+  json_out::key(out, "folders");
+  out += '[';
+  for (std::size_t i = 0; i < index.folders.size(); ++i) {
+    const Folder& f = index.folders[i];
+    if (i) out += ',';
+    out += '{';
+    json_out::key(out, "id");
+    json_out::string(out, f.id);
+    out += ',';
+    json_out::key(out, "name");
+    json_out::string(out, f.name);
+    out += ',';
+    json_out::key(out, "parent");
+    json_out::optional_string(out, f.parent);
+    out += ',';
+    json_out::key(out, "created");
+    json_out::number(out, f.created);
+    out += '}';
+  }
+  out += "],";
+  json_out::key(out, "entries");
+  out += '[';
+  for (std::size_t i = 0; i < index.entries.size(); ++i) {
+    const Entry& e = index.entries[i];
+    if (i) out += ',';
+    out += '{';
+    json_out::key(out, "id");
+    json_out::string(out, e.id);
+    out += ',';
+    json_out::key(out, "name");
+    json_out::string(out, e.name.view());
+    out += ',';
+    json_out::key(out, "size");
+    json_out::number(out, e.size);
+    out += ',';
+    json_out::key(out, "key");
+    json_out::string(out, e.key.view());
+    out += ',';
+    json_out::key(out, "added");
+    json_out::number(out, e.added);
+    out += ',';
+    json_out::key(out, "modified");
+    json_out::number(out, e.modified);
+    out += ',';
+    json_out::key(out, "folder");
+    json_out::optional_string(out, e.folder);
+    out += '}';
+  }
+  out += "]}";
+  return SecretString(std::move(out));
+}
+
+std::optional<Index> parse_index(std::string_view json_text) {
+  json root = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+  if (root.is_discarded()) return std::nullopt;
+  if (root.is_array()) {
+    Index index;  // the earlier layout: entries only, read as version 2
+    if (!read_entries(root, index.entries)) return std::nullopt;
+    return index;
+  }
+  return read_current_layout(root);
+}
+
+Result<Index> load_index(const std::filesystem::path& vault_dir, const Key32& master_key) {
+  const auto path = vault_dir / kIndexFileName;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) || ec) return Index{};
+  auto sealed = read_whole_file(path);
+  if (!sealed) return fail(msg::io);
+  auto plaintext = open_record(master_key, kIndexLabel, sealed->span());
+  if (!plaintext) return fail(msg::indexCorrupt);
+  auto index = parse_index(plaintext->view());
+  if (!index) return fail(msg::indexCorrupt);
+  return std::move(*index);
+}
+
+Status save_index(const std::optional<UnlockedVault>& vault, const std::filesystem::path& vault_dir) {
+  if (!vault) return fail(msg::locked);
+  const SecretString text = serialize_index(vault->index);
+  auto sealed = seal_record(vault->master_key, kIndexLabel, as_bytes(text.view()));
+  if (!sealed) return fail(msg::saveFail);
+  if (!create_private_dirs(vault_dir)) return fail(msg::io);
+  if (!write_atomic(vault_dir / kIndexFileName, sealed->span())) return fail(msg::io);
+  return {};
+}
+
+Result<Key32> decode_file_key(const SecretString& key_text) {
+  auto decoded = base64_decode(key_text.view());
+  if (!decoded) return fail(msg::corrupt);
+  if (decoded->size() != Key32::size) return fail(msg::indexCorrupt);
+  return Key32(decoded->span().first<Key32::size>());
+}
+
+std::uint64_t now_secs() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
+  return secs > 0 ? static_cast<std::uint64_t>(secs) : 0;
+}
+
+}  // namespace mv

@@ -1,0 +1,21 @@
+#pragma once
+// Appends compact JSON pieces to a text. Strings get standard escaping: the
+// quotation mark, the reverse solidus and U+0000..U+001F; everything else,
+// including "/" and non-ASCII UTF-8, is written unchanged.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mv::json_out {
+
+void string(std::string& out, std::string_view text);
+void optional_string(std::string& out, const std::optional<std::string>& text);
+void number(std::string& out, std::uint64_t value);
+// `"name":` — member names are fixed ASCII and need no escaping.
+void key(std::string& out, std::string_view name);
+
+// Upper bound of the bytes string() appends for `text`.
+constexpr std::size_t string_bound(std::string_view text) { return text.size() * 6 + 2; }
+
+}  // namespace mv::json_out

@@ -1,0 +1,27 @@
+#pragma once
+// What the one lock of the application guards.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "vault/index.h"
+#include "vault/secure.h"
+
+namespace mv {
+
+// Exists only while the vault is unlocked. Ending it wipes the master key and
+// the sensitive texts of the index.
+struct UnlockedVault {
+  Index index;
+  std::unordered_map<std::string, std::string> thumbnails;  // file id -> JPEG data URL
+  Key32 master_key;
+};
+
+struct VaultState {
+  std::filesystem::path vault_dir;
+  std::filesystem::path temp_dir;
+  std::optional<UnlockedVault> unlocked;
+};
+
+}  // namespace mv
