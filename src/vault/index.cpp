@@ -9,6 +9,7 @@
 #include "vault/crypto.h"
 #include "vault/file_io.h"
 #include "vault/json_writer.h"
+#include "vault/listing.h"
 #include "vault/messages.h"
 #include "vault/vault_state.h"
 
@@ -132,21 +133,8 @@ SecretString serialize_index(const Index& index) {
   json_out::key(out, "folders");
   out += '[';
   for (std::size_t i = 0; i < index.folders.size(); ++i) {
-    const Folder& f = index.folders[i];
     if (i) out += ',';
-    out += '{';
-    json_out::key(out, "id");
-    json_out::string(out, f.id);
-    out += ',';
-    json_out::key(out, "name");
-    json_out::string(out, f.name);
-    out += ',';
-    json_out::key(out, "parent");
-    json_out::optional_string(out, f.parent);
-    out += ',';
-    json_out::key(out, "created");
-    json_out::number(out, f.created);
-    out += '}';
+    append_folder_object(out, index.folders[i]);  // stored exactly as listed
   }
   out += "],";
   json_out::key(out, "entries");

@@ -1,0 +1,37 @@
+// What the desktop host injects into the page as `window.marrowvale` before the
+// page's own script runs. The page reaches the backend and the native dialogs
+// only through this object.
+
+export type DragEventType = "enter" | "over" | "drop" | "leave";
+
+export interface DragDropEvent {
+  type: DragEventType;
+  // Pointer position in physical pixels, relative to the web view.
+  position: { x: number; y: number };
+  // Absolute file paths; present for "enter" and "drop".
+  paths?: string[];
+}
+
+export interface MarrowvaleHost {
+  // Runs a backend command. Resolves with its JSON value; rejects with the
+  // message string (a user-facing text, or the host's own text for an unknown
+  // command or arguments it cannot decode).
+  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  // Native open dialog: several files, no folders, no filter. Null when cancelled.
+  openFiles(title: string): Promise<string[] | null>;
+  // Native save dialog with a proposed file name. Null when cancelled.
+  saveFile(title: string, proposedName: string): Promise<string | null>;
+  // Files dragged from the desktop over the window. Returns the unsubscribe function.
+  onDragDrop(listener: (event: DragDropEvent) => void): () => void;
+}
+
+declare global {
+  interface Window {
+    marrowvale?: MarrowvaleHost;
+  }
+}
+
+export function host(): MarrowvaleHost {
+  if (!window.marrowvale) throw new Error("the desktop host is not available");
+  return window.marrowvale;
+}
