@@ -2,8 +2,12 @@
 // Reads one request a line, {"cmd": "...", "args": {...}}, and answers each with
 // one line, {"ok": value} or {"err": "message"}, in order. At the end of the
 // input it locks the vault as closing the window does.
+#include <unistd.h>
+
+#include <cerrno>
 #include <future>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +18,51 @@
 #include "vault/secure.h"
 
 namespace {
+
+// Reads standard input a line at a time with read(2) rather than stdio, whose
+// buffer would keep the tail of an earlier request (and the key in it) around.
+// Every byte is wiped once its line has been handed out.
+class LineReader {
+ public:
+  ~LineReader() { mv::wipe(pending_); }
+
+  // The next line without its line feed; nothing at the end of the input.
+  std::optional<std::string> next() {
+    for (;;) {
+      const auto end = pending_.find('\n');
+      if (end != std::string::npos) return take(end, end + 1);
+      if (eof_) {
+        if (pending_.empty()) return std::nullopt;
+        return take(pending_.size(), pending_.size());
+      }
+      fill();
+    }
+  }
+
+ private:
+  void fill() {
+    char chunk[65536];
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) return;
+    if (n <= 0) {
+      eof_ = true;
+    } else {
+      pending_.append(chunk, static_cast<std::size_t>(n));
+    }
+    mv::wipe(chunk, sizeof chunk);
+  }
+
+  std::string take(std::size_t length, std::size_t consumed) {
+    std::string line = pending_.substr(0, length);
+    pending_.erase(0, consumed);
+    // erase() moves the rest down and leaves the old bytes past the new end.
+    mv::wipe(pending_.data() + pending_.size(), pending_.capacity() - pending_.size());
+    return line;
+  }
+
+  std::string pending_;
+  bool eof_ = false;
+};
 
 std::string error_line(std::string_view message) {
   std::string line = "{\"err\":";
@@ -51,10 +100,10 @@ int main() {
   }
   {
     mv::Dispatcher dispatcher(**app);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-      std::cout << handle(dispatcher, line) << std::endl;
+    LineReader input;
+    while (auto line = input.next()) {
+      if (line->find_first_not_of(" \t\r") == std::string::npos) continue;
+      std::cout << handle(dispatcher, *line) << std::endl;
     }
   }
   std::lock_guard lock((*app)->mutex);
