@@ -1,6 +1,7 @@
 #pragma once
 // One function per command; each runs with the AppState lock held (except
-// open_support) and its arguments already decoded.
+// open_support) and its arguments already decoded. list_files only reads: it
+// returns a writer that the dispatcher runs after releasing the lock.
 #include "main/command_args.h"
 #include "main/command_outcome.h"
 #include "vault/vault_state.h"
@@ -11,7 +12,7 @@ CommandOutcome cmd_status(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_create_vault(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_unlock(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_lock(VaultState& state, CommandArgs& args);
-CommandOutcome cmd_list_files(VaultState& state, CommandArgs& args);
+DeferredOutcome cmd_list_files(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_inspect_path(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_hide_file(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_open_file(VaultState& state, CommandArgs& args);

@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <variant>
 
 #include "main/command_args.h"
 #include "main/command_outcome.h"
@@ -16,7 +17,10 @@ struct CommandSpec {
   std::size_t arg_count;
   // Every body but open_support runs with the AppState lock held.
   bool takes_lock;
-  CommandOutcome (*body)(VaultState& state, CommandArgs& args);
+  using Body = CommandOutcome (*)(VaultState& state, CommandArgs& args);
+  // Holds the lock only while it copies; its writer runs after the release.
+  using ReadingBody = DeferredOutcome (*)(VaultState& state, CommandArgs& args);
+  std::variant<Body, ReadingBody> body;
 
   std::span<const ArgSpec> args() const { return {arg_storage.data(), arg_count}; }
 };

@@ -16,9 +16,19 @@ CommandOutcome Dispatcher::run(std::string_view name, nlohmann::json& args) {
   if (command == nullptr) return std::unexpected(unknown_command_text(name));
   auto decoded = CommandArgs::decode(command->name, command->args(), args);
   if (!decoded) return std::unexpected(decoded.error());
-  if (!command->takes_lock) return command->body(app_.state, *decoded);
+  if (const auto* reading = std::get_if<CommandSpec::ReadingBody>(&command->body)) {
+    DeferredOutcome writer;
+    {
+      std::lock_guard lock(app_.mutex);
+      writer = (*reading)(app_.state, *decoded);
+    }
+    if (!writer) return std::unexpected(writer.error());
+    return (*writer)();
+  }
+  const auto body = std::get<CommandSpec::Body>(command->body);
+  if (!command->takes_lock) return body(app_.state, *decoded);
   std::lock_guard lock(app_.mutex);
-  return command->body(app_.state, *decoded);
+  return body(app_.state, *decoded);
 }
 
 void Dispatcher::submit(std::string_view name, nlohmann::json args, Done done) {

@@ -11,15 +11,10 @@ CommandOutcome not_available(std::string_view name) {
 
 }  // namespace
 
-CommandOutcome cmd_list_files(VaultState&, CommandArgs&) { return not_available("list_files"); }
 CommandOutcome cmd_inspect_path(VaultState&, CommandArgs&) { return not_available("inspect_path"); }
 CommandOutcome cmd_hide_file(VaultState&, CommandArgs&) { return not_available("hide_file"); }
 CommandOutcome cmd_open_file(VaultState&, CommandArgs&) { return not_available("open_file"); }
 CommandOutcome cmd_restore_file(VaultState&, CommandArgs&) { return not_available("restore_file"); }
-CommandOutcome cmd_create_folder(VaultState&, CommandArgs&) { return not_available("create_folder"); }
-CommandOutcome cmd_rename_folder(VaultState&, CommandArgs&) { return not_available("rename_folder"); }
-CommandOutcome cmd_delete_folder(VaultState&, CommandArgs&) { return not_available("delete_folder"); }
-CommandOutcome cmd_move_items(VaultState&, CommandArgs&) { return not_available("move_items"); }
 CommandOutcome cmd_thumbnail(VaultState&, CommandArgs&) { return not_available("thumbnail"); }
 CommandOutcome cmd_preview(VaultState&, CommandArgs&) { return not_available("preview"); }
 

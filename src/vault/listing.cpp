@@ -3,6 +3,75 @@
 #include "vault/json_writer.h"
 
 namespace mv {
+namespace {
+
+// Both forms of a file write through here, so the key cannot slip into either.
+template <class File>
+void append_file_object(std::string& out, const File& file) {
+  out += '{';
+  json_out::key(out, "id");
+  json_out::string(out, file.id);
+  out += ',';
+  json_out::key(out, "name");
+  json_out::string(out, file.name.view());
+  out += ',';
+  json_out::key(out, "size");
+  json_out::number(out, file.size);
+  out += ',';
+  json_out::key(out, "added");
+  json_out::number(out, file.added);
+  out += ',';
+  json_out::key(out, "modified");
+  json_out::number(out, file.modified);
+  out += ',';
+  json_out::key(out, "folder");
+  json_out::optional_string(out, file.folder);
+  out += '}';
+}
+
+// Fixed members of a folder or file object with short numbers; only a guess to
+// size the text once, never a limit.
+constexpr std::size_t kObjectOverhead = 96;
+
+}  // namespace
+
+FileView file_view(const Entry& entry) {
+  return {entry.id, entry.name, entry.size, entry.added, entry.modified, entry.folder};
+}
+
+Listing copy_listing(const Index& index) {
+  Listing listing;
+  listing.folders = index.folders;
+  listing.files.reserve(index.entries.size());
+  for (auto it = index.entries.rbegin(); it != index.entries.rend(); ++it) listing.files.push_back(file_view(*it));
+  return listing;
+}
+
+std::string write_listing(const Listing& listing) {
+  std::size_t guess = 32;
+  for (const Folder& f : listing.folders)
+    guess += kObjectOverhead + f.id.size() + f.name.size() + (f.parent ? f.parent->size() : 0);
+  for (const FileView& f : listing.files)
+    guess += kObjectOverhead + f.id.size() + f.name.size() + (f.folder ? f.folder->size() : 0);
+  std::string out;
+  out.reserve(guess);
+  out += '{';
+  json_out::key(out, "folders");
+  out += '[';
+  for (std::size_t i = 0; i < listing.folders.size(); ++i) {
+    if (i) out += ',';
+    append_folder_object(out, listing.folders[i]);
+  }
+  out += "],";
+  json_out::key(out, "files");
+  out += '[';
+  for (std::size_t i = 0; i < listing.files.size(); ++i) {
+    if (i) out += ',';
+    append_file_view(out, listing.files[i]);
+  }
+  out += "]}";
+  return out;
+}
 
 void append_folder_object(std::string& out, const Folder& folder) {
   out += '{';
@@ -20,26 +89,8 @@ void append_folder_object(std::string& out, const Folder& folder) {
   out += '}';
 }
 
-void append_file_view(std::string& out, const Entry& entry) {
-  out += '{';
-  json_out::key(out, "id");
-  json_out::string(out, entry.id);
-  out += ',';
-  json_out::key(out, "name");
-  json_out::string(out, entry.name.view());
-  out += ',';
-  json_out::key(out, "size");
-  json_out::number(out, entry.size);
-  out += ',';
-  json_out::key(out, "added");
-  json_out::number(out, entry.added);
-  out += ',';
-  json_out::key(out, "modified");
-  json_out::number(out, entry.modified);
-  out += ',';
-  json_out::key(out, "folder");
-  json_out::optional_string(out, entry.folder);
-  out += '}';
-}
+void append_file_view(std::string& out, const Entry& entry) { append_file_object(out, entry); }
+
+void append_file_view(std::string& out, const FileView& file) { append_file_object(out, file); }
 
 }  // namespace mv
