@@ -1,0 +1,201 @@
+// The shape every language's message table has. Each table is typed against it,
+// so a key missing from one language fails the type check before anything runs.
+
+// Backend failure texts by key, in the order of the backend's catalogue.
+export const errorKeys = [
+  "browser",
+  "io",
+  "locked",
+  "exists",
+  "minKey",
+  "createFail",
+  "corrupt",
+  "noVault",
+  "wrongKey",
+  "notFound",
+  "winFolder",
+  "cantProtect",
+  "already",
+  "targetGone",
+  "cantRead",
+  "validate",
+  "cantRemove",
+  "noProgram",
+  "badDest",
+  "cantSave",
+  "folderExists",
+  "folderNotFound",
+  "folderNotEmpty",
+  "moveIntoSelf",
+  "indexCorrupt",
+  "saveFail",
+  "nameEmpty",
+  "nameLong",
+  "deriveFail",
+  "protectFail",
+  "tooBig",
+  "writeFail",
+  "blobCorrupt",
+  "blobMissing",
+  "badName",
+] as const;
+
+export type ErrorKey = (typeof errorKeys)[number];
+
+export type Count = (n: number) => string;
+
+// Text around a folder name shown in bold; German puts its verb after the name.
+export interface AroundFolder {
+  before: string;
+  after: string;
+}
+
+// Indexed by the strength score 0–4; entry 0 is empty (no meter is shown).
+export type StrengthLabels = readonly [string, string, string, string, string];
+
+export interface Messages {
+  support: string;
+  supportShort: string;
+  settings: string;
+  genericError: string;
+  setupTitle: string;
+  setupLead: string;
+  createKey: string;
+  confirmKey: string;
+  ack: string;
+  errMin: Count;
+  errMismatch: string;
+  errAck: string;
+  creating: string;
+  create: string;
+  strengthLabels: StrengthLabels;
+  hintMin: Count;
+  hintMix: string;
+  hintMore: string;
+  hintGood: string;
+  hintStrong: string;
+  lockedLead: string;
+  accessKey: string;
+  unlocking: string;
+  unlock: string;
+  hideKey: string;
+  showKey: string;
+  lock: string;
+  path: string;
+  goUp: string;
+  home: string;
+  folderFallback: string;
+  newFolder: string;
+  newFolderN: Count;
+  viewMode: string;
+  details: string;
+  thumbnails: string;
+  addFiles: string;
+  emptyTitle: string;
+  emptyText: string;
+  emptyFolderTitle: string;
+  emptyFolderText: string;
+  colName: string;
+  colDate: string;
+  colType: string;
+  colSize: string;
+  folderType: string;
+  folder: string;
+  view: string;
+  open: string;
+  restore: string;
+  dropInto: string;
+  items: Count;
+  selectedN: Count;
+  statusHint: string;
+  someIgnored: string;
+  chooseFiles: string;
+  opening: string;
+  restoreTitle: string;
+  restoring: string;
+  restored: string;
+  folderDeleted: string;
+  movedTo: (folder: string) => string;
+  hideQ: Count;
+  andMore: Count;
+  protectedIn: (n: number) => AroundFolder;
+  cancel: string;
+  hideBtn: Count;
+  protecting: string;
+  progress: (a: number, b: number) => string;
+  doneTitle: Count;
+  failAll: string;
+  failSome: string;
+  originalsKept: string;
+  close: string;
+  renameFolder: string;
+  createFolder: string;
+  save: string;
+  preview: string;
+  openDefault: string;
+  restoreDots: string;
+  moveTo: string;
+  moveN: Count;
+  move: string;
+  rename: string;
+  deleteFolder: string;
+  prev: string;
+  next: string;
+  cantShow: string;
+  general: string;
+  theme: string;
+  themeLight: string;
+  themeDark: string;
+  themeSystem: string;
+  language: string;
+  shortcuts: string;
+  scGeneral: string;
+  scFiles: string;
+  scNav: string;
+  scViewer: string;
+  scSettings: string;
+  scShortcuts: string;
+  scLock: string;
+  scAdd: string;
+  scNewFolder: string;
+  scOpen: string;
+  scOpenDefault: string;
+  scRestore: string;
+  scRename: string;
+  scDelete: string;
+  scMove: string;
+  scSelectAll: string;
+  scClear: string;
+  scArrows: string;
+  scHomeEnd: string;
+  scUp: string;
+  scViews: string;
+  scRefresh: string;
+  scPrevNext: string;
+  scCloseViewer: string;
+  typeImage: (type: string) => string;
+  typeVideo: (type: string) => string;
+  typeAudio: (type: string) => string;
+  typeFile: (type: string) => string;
+  typeArchive: (type: string) => string;
+  typeGeneric: string;
+  typeApp: string;
+  typePsd: string;
+  typeAi: string;
+  typePdf: string;
+  typeWord: string;
+  typeExcel: string;
+  typePpt: string;
+  typeTxt: string;
+  errors: Record<ErrorKey, string>;
+}
+
+// One text for exactly 1, another for every other number (0 included).
+export function plural(one: string, other: Count): Count {
+  return (n) => (n === 1 ? one : other(n));
+}
+
+// Same text for every number.
+export function same(text: string): Count {
+  return () => text;
+}
