@@ -42,6 +42,10 @@ Status create_vault(VaultState& state, SecretString& key) {
     state.unlocked.reset();
     std::error_code ignored;
     std::filesystem::remove(state.vault_dir / kIndexFileName, ignored);
+    // The header may already stand under its name when only the folder sync
+    // after its rename failed. No header existed before this call, so removing
+    // it removes only what this call wrote and keeps "no vault" true.
+    std::filesystem::remove(state.vault_dir / kHeaderFileName, ignored);
     return written;
   }
   return {};

@@ -1,0 +1,190 @@
+/* An LD_PRELOAD library that makes one file-system step fail on purpose.
+ *
+ * It counts the steps a process takes on paths below MV_FAULT_ROOT: opening a
+ * file for writing, writing, fsync, rename, unlink and creating a folder. The
+ * step numbered MV_FAULT_AT fails with EIO (ENOSPC for a write). Every counted
+ * step is logged to MV_FAULT_LOG as "number step path", so a harness learns how
+ * many points there are and which one failed. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#define MAX_TRACKED_FD 65536
+
+static const char* g_root;
+static size_t g_root_len;
+static long g_fail_at = -1;
+static int g_log_fd = -1;
+static long g_count;
+static unsigned char g_tracked[MAX_TRACKED_FD];
+static char g_fd_path[64][256]; /* path of tracked fds below 64, for the log */
+
+__attribute__((constructor)) static void fault_init(void) {
+  g_root = getenv("MV_FAULT_ROOT");
+  g_root_len = g_root ? strlen(g_root) : 0;
+  const char* at = getenv("MV_FAULT_AT");
+  if (at) g_fail_at = atol(at);
+  const char* log = getenv("MV_FAULT_LOG");
+  if (log) g_log_fd = (int)syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+}
+
+static int below_root(const char* path) {
+  return g_root_len && path && strncmp(path, g_root, g_root_len) == 0;
+}
+
+/* Counts one step; returns nonzero when this step must fail. */
+static int step(const char* what, const char* path) {
+  long n = __atomic_add_fetch(&g_count, 1, __ATOMIC_SEQ_CST);
+  if (g_log_fd >= 0) {
+    char line[512];
+    int len = snprintf(line, sizeof line, "%ld %s %s\n", n, what, path ? path : "?");
+    if (len > 0) syscall(SYS_write, g_log_fd, line, (size_t)(len < (int)sizeof line ? len : (int)sizeof line - 1));
+  }
+  return n == g_fail_at;
+}
+
+static int tracked(int fd) { return fd >= 0 && fd < MAX_TRACKED_FD && g_tracked[fd]; }
+static const char* fd_path(int fd) { return fd >= 0 && fd < 64 ? g_fd_path[fd] : "(fd)"; }
+
+static void track(int fd, const char* path) {
+  if (fd < 0 || fd >= MAX_TRACKED_FD) return;
+  g_tracked[fd] = 1;
+  if (fd < 64) snprintf(g_fd_path[fd], sizeof g_fd_path[fd], "%s", path);
+}
+
+#define REAL(name, type) static type real_##name; if (!real_##name) real_##name = (type)dlsym(RTLD_NEXT, #name)
+
+static int open_common(int dirfd, const char* path, int flags, mode_t mode, int use_at) {
+  typedef int (*openat_t)(int, const char*, int, ...);
+  REAL(openat, openat_t);
+  int writing = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  if (below_root(path) && writing && step("open", path)) {
+    errno = EIO;
+    return -1;
+  }
+  int fd = real_openat(use_at ? dirfd : AT_FDCWD, path, flags, mode);
+  if (fd >= 0 && below_root(path)) track(fd, path);
+  return fd;
+}
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) { va_list ap; va_start(ap, flags); mode = va_arg(ap, mode_t); va_end(ap); }
+  return open_common(AT_FDCWD, path, flags, mode, 0);
+}
+int open64(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) { va_list ap; va_start(ap, flags); mode = va_arg(ap, mode_t); va_end(ap); }
+  return open_common(AT_FDCWD, path, flags, mode, 0);
+}
+int openat(int dirfd, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) { va_list ap; va_start(ap, flags); mode = va_arg(ap, mode_t); va_end(ap); }
+  return open_common(dirfd, path, flags, mode, 1);
+}
+int openat64(int dirfd, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) { va_list ap; va_start(ap, flags); mode = va_arg(ap, mode_t); va_end(ap); }
+  return open_common(dirfd, path, flags, mode, 1);
+}
+
+int close(int fd) {
+  typedef int (*close_t)(int);
+  REAL(close, close_t);
+  if (fd >= 0 && fd < MAX_TRACKED_FD) g_tracked[fd] = 0;
+  return real_close(fd);
+}
+
+ssize_t write(int fd, const void* buf, size_t n) {
+  typedef ssize_t (*write_t)(int, const void*, size_t);
+  REAL(write, write_t);
+  if (tracked(fd) && step("write", fd_path(fd))) { errno = ENOSPC; return -1; }
+  return real_write(fd, buf, n);
+}
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
+  typedef ssize_t (*pwrite_t)(int, const void*, size_t, off_t);
+  REAL(pwrite, pwrite_t);
+  if (tracked(fd) && step("write", fd_path(fd))) { errno = ENOSPC; return -1; }
+  return real_pwrite(fd, buf, n, off);
+}
+ssize_t pwrite64(int fd, const void* buf, size_t n, off_t off) { return pwrite(fd, buf, n, off); }
+ssize_t writev(int fd, const struct iovec* iov, int count) {
+  typedef ssize_t (*writev_t)(int, const struct iovec*, int);
+  REAL(writev, writev_t);
+  if (tracked(fd) && step("write", fd_path(fd))) { errno = ENOSPC; return -1; }
+  return real_writev(fd, iov, count);
+}
+
+int fsync(int fd) {
+  typedef int (*fsync_t)(int);
+  REAL(fsync, fsync_t);
+  if (tracked(fd) && step("fsync", fd_path(fd))) { errno = EIO; return -1; }
+  return real_fsync(fd);
+}
+int fdatasync(int fd) {
+  typedef int (*fdatasync_t)(int);
+  REAL(fdatasync, fdatasync_t);
+  if (tracked(fd) && step("fsync", fd_path(fd))) { errno = EIO; return -1; }
+  return real_fdatasync(fd);
+}
+
+int rename(const char* from, const char* to) {
+  typedef int (*rename_t)(const char*, const char*);
+  REAL(rename, rename_t);
+  if ((below_root(from) || below_root(to)) && step("rename", to)) { errno = EIO; return -1; }
+  return real_rename(from, to);
+}
+int renameat(int fd1, const char* from, int fd2, const char* to) {
+  typedef int (*renameat_t)(int, const char*, int, const char*);
+  REAL(renameat, renameat_t);
+  if ((below_root(from) || below_root(to)) && step("rename", to)) { errno = EIO; return -1; }
+  return real_renameat(fd1, from, fd2, to);
+}
+
+int unlink(const char* path) {
+  typedef int (*unlink_t)(const char*);
+  REAL(unlink, unlink_t);
+  if (below_root(path) && step("unlink", path)) { errno = EIO; return -1; }
+  return real_unlink(path);
+}
+int unlinkat(int dirfd, const char* path, int flags) {
+  typedef int (*unlinkat_t)(int, const char*, int);
+  REAL(unlinkat, unlinkat_t);
+  if (below_root(path) && step("unlink", path)) { errno = EIO; return -1; }
+  return real_unlinkat(dirfd, path, flags);
+}
+int remove(const char* path) {
+  typedef int (*remove_t)(const char*);
+  REAL(remove, remove_t);
+  if (below_root(path) && step("unlink", path)) { errno = EIO; return -1; }
+  return real_remove(path);
+}
+int rmdir(const char* path) {
+  typedef int (*rmdir_t)(const char*);
+  REAL(rmdir, rmdir_t);
+  if (below_root(path) && step("unlink", path)) { errno = EIO; return -1; }
+  return real_rmdir(path);
+}
+
+int mkdir(const char* path, mode_t mode) {
+  typedef int (*mkdir_t)(const char*, mode_t);
+  REAL(mkdir, mkdir_t);
+  if (below_root(path) && step("mkdir", path)) { errno = EIO; return -1; }
+  return real_mkdir(path, mode);
+}
+int mkdirat(int dirfd, const char* path, mode_t mode) {
+  typedef int (*mkdirat_t)(int, const char*, mode_t);
+  REAL(mkdirat, mkdirat_t);
+  if (below_root(path) && step("mkdir", path)) { errno = EIO; return -1; }
+  return real_mkdirat(dirfd, path, mode);
+}

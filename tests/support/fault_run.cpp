@@ -1,0 +1,46 @@
+#include "support/fault_run.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "support/temp_dir.h"
+#include "vault/messages.h"
+
+namespace mv::test {
+
+FaultOutcome run_with_fault(const std::filesystem::path& home, long fail_at,
+                            const std::vector<std::pair<std::string, nlohmann::json>>& calls) {
+  TempDir logs;
+  const auto log = logs / "steps.log";
+  FaultOutcome outcome;
+  {
+    Runner runner(home, {{"LD_PRELOAD", MV_FAULT_SHIM_PATH},
+                         {"MV_FAULT_ROOT", home.string()},
+                         {"MV_FAULT_AT", std::to_string(fail_at)},
+                         {"MV_FAULT_LOG", log.string()}});
+    for (const auto& [cmd, args] : calls) outcome.answers.push_back(runner.call(cmd, args));
+    runner.finish();
+  }
+  std::ifstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    FaultPoint point;
+    fields >> point.number >> point.step;
+    std::getline(fields >> std::ws, point.path);
+    if (point.number == fail_at) {
+      outcome.fault_hit = true;
+      outcome.failed = point;
+    }
+    outcome.steps.push_back(std::move(point));
+  }
+  return outcome;
+}
+
+bool is_catalogue_message(const std::string& text) {
+  for (const auto& entry : msg::catalogue)
+    if (entry.text == text) return true;
+  return false;
+}
+
+}  // namespace mv::test
