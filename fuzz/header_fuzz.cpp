@@ -1,0 +1,22 @@
+// The vault header reader on arbitrary bytes: parse, decode the Base64 fields
+// and check the key-derivation bounds, as unlock does before deriving.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "vault/base64.h"
+#include "vault/header.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto header = mv::parse_header(text);
+  if (!header) return 0;
+  (void)mv::kdf_params_acceptable(header->kdf);
+  (void)mv::base64_decode(header->salt);
+  (void)mv::base64_decode(header->nonce);
+  (void)mv::base64_decode(header->wrapped_key);
+  // What was read serialises to the exact layout and reads back the same.
+  const auto again = mv::parse_header(mv::serialize_header(*header));
+  if (!again || mv::serialize_header(*again) != mv::serialize_header(*header)) __builtin_trap();
+  return 0;
+}
