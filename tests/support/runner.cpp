@@ -1,6 +1,7 @@
 #include "support/runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,10 @@ std::string Runner::raw(const std::string& line) {
   std::fputs(line.c_str(), to_child_);
   std::fputc('\n', to_child_);
   std::fflush(to_child_);
+  return next_line();
+}
+
+std::string Runner::next_line() {
   std::string answer;
   int ch = 0;
   while ((ch = std::fgetc(from_child_)) != EOF && ch != '\n') answer += static_cast<char>(ch);
@@ -71,6 +76,23 @@ Answer Runner::call(const std::string& cmd, const nlohmann::json& args) {
   if (parsed.is_discarded() || !parsed.is_object()) throw std::runtime_error("bad answer line: " + line);
   if (parsed.contains("ok")) return {true, parsed["ok"]};
   return {false, parsed.at("err")};
+}
+
+void Runner::send(const std::string& cmd, const nlohmann::json& args) {
+  const std::string line = nlohmann::json{{"cmd", cmd}, {"args", args}}.dump();
+  std::fputs(line.c_str(), to_child_);
+  std::fputc('\n', to_child_);
+  std::fflush(to_child_);
+}
+
+void Runner::kill() {
+  if (pid_ < 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  std::fclose(to_child_);
+  std::fclose(from_child_);
+  pid_ = -1;
 }
 
 int Runner::finish() {

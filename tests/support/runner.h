@@ -30,6 +30,12 @@ class Runner {
   Answer call(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
   // Sends a raw line and returns the raw answer line.
   std::string raw(const std::string& line);
+  // Reads the next answer line (after send()).
+  std::string next_line();
+  // Sends a request without waiting for its answer.
+  void send(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
+  // Ends the process with SIGKILL, as a crash or power cut would, and reaps it.
+  void kill();
   // Closes the input and waits for the process; returns its exit status.
   int finish();
   pid_t pid() const { return pid_; }
