@@ -1,5 +1,6 @@
 #include "vault/index.h"
 
+#include <cassert>
 #include <chrono>
 #include <limits>
 
@@ -108,14 +109,18 @@ std::optional<Index> read_current_layout(json& root) {
   return index;
 }
 
+// Exact for the texts, the widest value for the numbers. A bound of six bytes
+// per character made the buffer four times the text, all of it wiped on release:
+// at 100,000 files that was 100 MB per save, fresh pages every time.
 std::size_t serialized_bound(const Index& index) {
-  std::size_t bound = 64;
+  using json_out::kNumberBound;
+  using json_out::string_size;
+  std::size_t bound = 64 + kNumberBound;
   for (const Folder& f : index.folders)
-    bound += 96 + json_out::string_bound(f.id) + json_out::string_bound(f.name) +
-             (f.parent ? json_out::string_bound(*f.parent) : 4);
+    bound += 40 + kNumberBound + string_size(f.id) + string_size(f.name) + (f.parent ? string_size(*f.parent) : 4);
   for (const Entry& e : index.entries)
-    bound += 160 + json_out::string_bound(e.id) + json_out::string_bound(e.name.view()) +
-             json_out::string_bound(e.key.view()) + (e.folder ? json_out::string_bound(*e.folder) : 4);
+    bound += 64 + 3 * kNumberBound + string_size(e.id) + string_size(e.name.view()) + string_size(e.key.view()) +
+             (e.folder ? string_size(*e.folder) : 4);
   return bound;
 }
 
@@ -125,7 +130,8 @@ SecretString serialize_index(const Index& index) {
   std::string out;
   // Reserved once so that no partial copy of the names and keys is left behind
   // by a reallocation.
-  out.reserve(serialized_bound(index));
+  const std::size_t bound = serialized_bound(index);
+  out.reserve(bound);
   out += '{';
   json_out::key(out, "version");
   json_out::number(out, index.version);
@@ -166,6 +172,7 @@ SecretString serialize_index(const Index& index) {
     out += '}';
   }
   out += "]}";
+  assert(out.size() <= bound);
   return SecretString(std::move(out));
 }
 

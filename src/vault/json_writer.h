@@ -18,4 +18,11 @@ void key(std::string& out, std::string_view name);
 // Upper bound of the bytes string() appends for `text`.
 constexpr std::size_t string_bound(std::string_view text) { return text.size() * 6 + 2; }
 
+// Exactly the bytes string() appends for `text`. Sizing a large text with this
+// rather than the bound keeps its buffer (and the wiping of it) near its length.
+std::size_t string_size(std::string_view text) noexcept;
+
+// Most bytes number() appends: the digits of 18446744073709551615.
+inline constexpr std::size_t kNumberBound = 20;
+
 }  // namespace mv::json_out

@@ -29,9 +29,13 @@ void append_file_object(std::string& out, const File& file) {
   out += '}';
 }
 
-// Fixed members of a folder or file object with short numbers; only a guess to
-// size the text once, never a limit.
-constexpr std::size_t kObjectOverhead = 96;
+// Member names and punctuation of one object, and the widest numbers.
+constexpr std::size_t kFolderOverhead = 40 + json_out::kNumberBound;
+constexpr std::size_t kFileOverhead = 64 + 3 * json_out::kNumberBound;
+
+std::size_t optional_size(const std::optional<std::string>& text) {
+  return text ? json_out::string_size(*text) : 4;
+}
 
 }  // namespace
 
@@ -48,13 +52,15 @@ Listing copy_listing(const Index& index) {
 }
 
 std::string write_listing(const Listing& listing) {
-  std::size_t guess = 32;
+  // Sized once: growing a text of many megabytes copies it again and again.
+  std::size_t bound = 32;
   for (const Folder& f : listing.folders)
-    guess += kObjectOverhead + f.id.size() + f.name.size() + (f.parent ? f.parent->size() : 0);
+    bound += kFolderOverhead + json_out::string_size(f.id) + json_out::string_size(f.name) + optional_size(f.parent);
   for (const FileView& f : listing.files)
-    guess += kObjectOverhead + f.id.size() + f.name.size() + (f.folder ? f.folder->size() : 0);
+    bound += kFileOverhead + json_out::string_size(f.id) + json_out::string_size(f.name.view()) +
+             optional_size(f.folder);
   std::string out;
-  out.reserve(guess);
+  out.reserve(bound);
   out += '{';
   json_out::key(out, "folders");
   out += '[';
