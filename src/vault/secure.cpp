@@ -44,6 +44,15 @@ void SecretBytes::resize(std::size_t n) {
   bytes_.resize(n);
 }
 
+void SecretBytes::reserve(std::size_t n) {
+  if (n <= bytes_.capacity()) return;
+  std::vector<std::uint8_t> larger;
+  larger.reserve(n);
+  larger.assign(bytes_.begin(), bytes_.end());
+  clear();
+  bytes_ = std::move(larger);
+}
+
 void SecretBytes::append(std::span<const std::uint8_t> more) {
   const std::size_t old = bytes_.size();
   resize(old + more.size());

@@ -54,6 +54,8 @@ class SecretBytes {
   void clear() noexcept;
   // Changes the size; when the buffer must grow, the old one is wiped first.
   void resize(std::size_t n);
+  // Makes room for `n` bytes up front so that appending does not move the contents.
+  void reserve(std::size_t n);
   void append(std::span<const std::uint8_t> more);
 
   std::uint8_t* data() noexcept { return bytes_.data(); }

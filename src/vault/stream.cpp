@@ -1,0 +1,275 @@
+#include "vault/stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "platform/random.h"
+#include "vault/messages.h"
+
+namespace mv {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr bool kLastChunk = true;
+constexpr bool kNotLastChunk = false;
+
+class Fd {
+ public:
+  explicit Fd(int fd) noexcept : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const noexcept { return fd_; }
+  bool close() noexcept {
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+struct DigestDeleter {
+  void operator()(EVP_MD_CTX* ctx) const noexcept { EVP_MD_CTX_free(ctx); }
+};
+
+// SHA-256 over the plaintext, fed chunk by chunk in stream order.
+class PlaintextDigest {
+ public:
+  bool start() {
+    ctx_.reset(EVP_MD_CTX_new());
+    return ctx_ && EVP_DigestInit_ex2(ctx_.get(), EVP_sha256(), nullptr) == 1;
+  }
+  bool update(std::span<const std::uint8_t> bytes) {
+    return EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) == 1;
+  }
+  bool finish(Sha256& out) {
+    unsigned int n = 0;
+    return EVP_DigestFinal_ex(ctx_.get(), out.data(), &n) == 1 && n == out.size();
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx_;
+};
+
+using NoncePrefix = std::array<std::uint8_t, kNoncePrefixSize>;
+
+std::array<std::uint8_t, kNonceSize> chunk_nonce(const NoncePrefix& prefix, std::uint64_t index, bool last) {
+  std::array<std::uint8_t, kNonceSize> nonce{};
+  std::copy(prefix.begin(), prefix.end(), nonce.begin());
+  nonce[7] = static_cast<std::uint8_t>(index >> 24);
+  nonce[8] = static_cast<std::uint8_t>(index >> 16);
+  nonce[9] = static_cast<std::uint8_t>(index >> 8);
+  nonce[10] = static_cast<std::uint8_t>(index);
+  nonce[11] = last ? 1 : 0;
+  return nonce;
+}
+
+// Reads until `buffer` is full or the source ends; the count gathered.
+std::expected<std::size_t, std::error_code> gather(ByteSource& source, std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    auto n = source.read_some(buffer.subspan(done));
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    done += *n;
+  }
+  return done;
+}
+
+}  // namespace
+
+fs::path files_dir(const fs::path& vault_dir) { return vault_dir / kFilesDirName; }
+
+fs::path blob_path(const fs::path& vault_dir, std::string_view id) {
+  std::string name(id);
+  name += kBlobExtension;
+  return files_dir(vault_dir) / name;
+}
+
+std::expected<std::size_t, std::error_code> FdSource::read_some(std::span<std::uint8_t> buffer) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return std::unexpected(last_error());
+  }
+}
+
+std::expected<std::size_t, std::error_code> MemorySource::read_some(std::span<std::uint8_t> buffer) {
+  const std::size_t n = std::min(buffer.size(), rest_.size());
+  std::copy_n(rest_.begin(), n, buffer.begin());
+  rest_ = rest_.subspan(n);
+  return n;
+}
+
+IoStatus FileSink::write(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() <= buffer_.size() - used_) {
+    std::copy(bytes.begin(), bytes.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
+    used_ += bytes.size();
+    return {};
+  }
+  if (auto flushed = flush(); !flushed) return flushed;
+  if (bytes.size() >= buffer_.size()) return write_all(fd_, bytes);  // no point copying a large run
+  std::copy(bytes.begin(), bytes.end(), buffer_.begin());
+  used_ = bytes.size();
+  return {};
+}
+
+IoStatus FileSink::flush() {
+  if (used_ == 0) return {};
+  auto written = write_all(fd_, std::span<const std::uint8_t>(buffer_.data(), used_));
+  wipe(buffer_.data(), used_);
+  used_ = 0;
+  return written;
+}
+
+IoStatus MemorySink::write(std::span<const std::uint8_t> bytes) {
+  try {
+    out_.append(bytes);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
+  } catch (const std::length_error&) {
+    return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
+  }
+  return {};
+}
+
+Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path& destination, const Key32& key,
+                                             std::string_view associated_data) {
+  const auto aad = as_bytes(associated_data);
+  Fd fd(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
+  if (fd.get() < 0) return fail(msg::io);
+  FileSink out(fd.get());
+
+  NoncePrefix prefix{};
+  if (!random_bytes(prefix)) return fail(msg::protectFail);
+  std::array<std::uint8_t, kStreamHeaderSize> header{};
+  std::copy(kStreamMagic.begin(), kStreamMagic.end(), header.begin());
+  std::copy(prefix.begin(), prefix.end(), header.begin() + kStreamMagic.size());
+  if (!out.write(header)) return fail(msg::io);
+
+  PlaintextDigest digest;
+  if (!digest.start()) return fail(msg::protectFail);
+
+  // Two buffers for the whole stream, reused: the current chunk, sealed in place
+  // (room for its tag), and the look-ahead that tells whether it is the last.
+  // Both held plaintext and are wiped when released.
+  SecretBytes current(kStoredChunkSize);
+  SecretBytes ahead(kStoredChunkSize);
+  auto filled = gather(source, current.span().first(kChunkSize));
+  if (!filled) return fail(msg::io);
+  std::size_t current_size = *filled;
+
+  StreamWritten written;
+  for (std::uint64_t index = 0;; ++index) {
+    auto next = gather(source, ahead.span().first(kChunkSize));
+    if (!next) return fail(msg::io);
+    const bool last = *next == 0 ? kLastChunk : kNotLastChunk;
+
+    const auto plain = current.span().first(current_size);
+    if (!digest.update(plain)) return fail(msg::protectFail);
+    const auto nonce = chunk_nonce(prefix, index, last);
+    const auto sealed = current.span().first(current_size + kTagSize);
+    if (!aead_encrypt_into(key, nonce, aad, plain, sealed)) return fail(msg::protectFail);
+    if (!out.write(sealed)) return fail(msg::io);
+    written.size += current_size;
+
+    if (last) break;
+    if (index == kMaxChunkIndex) return fail(msg::tooBig);
+    std::swap(current, ahead);
+    current_size = *next;
+  }
+
+  if (!out.flush()) return fail(msg::writeFail);
+  if (::fsync(fd.get()) != 0) return fail(msg::io);
+  if (!fd.close()) return fail(msg::io);
+  if (!digest.finish(written.digest)) return fail(msg::protectFail);
+  return written;
+}
+
+Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> source, const fs::path& destination,
+                                             const Key32& key, std::string_view associated_data) {
+  MemorySource memory(source);
+  return write_protected_stream(memory, destination, key, associated_data);
+}
+
+Result<Sha256> read_protected_stream(const fs::path& stream, const Key32& key, std::string_view associated_data,
+                                     StreamSink& sink) {
+  const auto aad = as_bytes(associated_data);
+  Fd fd(::open(stream.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(msg::blobMissing);
+  FdSource in(fd.get());
+
+  std::array<std::uint8_t, kStreamHeaderSize> header{};
+  auto got = gather(in, header);
+  if (!got || *got != header.size()) return fail(msg::blobCorrupt);
+  if (!std::equal(kStreamMagic.begin(), kStreamMagic.end(), header.begin())) return fail(msg::blobCorrupt);
+  NoncePrefix prefix{};
+  std::copy_n(header.begin() + kStreamMagic.size(), prefix.size(), prefix.begin());
+
+  PlaintextDigest digest;
+  if (!digest.start()) return fail(msg::io);
+
+  // Stored chunks are decrypted in place, so both buffers end up holding
+  // plaintext and are wiped when released.
+  SecretBytes current(kStoredChunkSize);
+  SecretBytes ahead(kStoredChunkSize);
+  auto filled = gather(in, current.span());
+  if (!filled) return fail(msg::io);
+  std::size_t current_size = *filled;
+
+  for (std::uint64_t index = 0;; ++index) {
+    auto next = gather(in, ahead.span());
+    if (!next) return fail(msg::io);
+    const bool last = *next == 0 ? kLastChunk : kNotLastChunk;
+
+    if (current_size < kTagSize) return fail(msg::blobCorrupt);
+    const auto sealed = current.span().first(current_size);
+    const auto plain = current.span().first(current_size - kTagSize);
+    const auto nonce = chunk_nonce(prefix, index, last);
+    if (!aead_decrypt_into(key, nonce, aad, sealed, plain)) return fail(msg::blobCorrupt);
+    if (!digest.update(plain)) return fail(msg::io);
+    if (!sink.write(plain)) return fail(msg::io);
+
+    if (last) {
+      if (!sink.finish()) return fail(msg::io);
+      Sha256 result{};
+      if (!digest.finish(result)) return fail(msg::io);
+      return result;
+    }
+    if (index == kMaxChunkIndex) return fail(msg::blobCorrupt);
+    std::swap(current, ahead);
+    current_size = *next;
+  }
+}
+
+Result<SecretBytes> read_blob_to_memory(const fs::path& vault_dir, std::string_view id, const Key32& key,
+                                        std::uint64_t expected_size) {
+  SecretBytes plaintext;
+  try {
+    plaintext.reserve(static_cast<std::size_t>(expected_size));
+  } catch (const std::bad_alloc&) {
+    // A recorded size the process cannot reserve: let the buffer grow as chunks arrive.
+  } catch (const std::length_error&) {
+  }
+  MemorySink sink(plaintext);
+  auto digest = read_protected_stream(blob_path(vault_dir, id), key, id, sink);
+  if (!digest) return std::unexpected(digest.error());  // `plaintext` wipes itself
+  return plaintext;
+}
+
+}  // namespace mv
