@@ -1,0 +1,108 @@
+#include "vault/image.h"
+
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/stringpiece.h>
+
+#include <array>
+#include <climits>
+
+#include "vault/base64.h"
+#include "vault/image_decode.h"
+#include "vault/image_detect.h"
+#include "vault/image_encode.h"
+#include "vault/image_resize.h"
+
+namespace mv {
+namespace {
+
+constexpr std::array<std::string_view, 8> kImageExtensions = {"jpg", "jpeg", "png", "gif", "webp", "bmp", "tif", "tiff"};
+
+std::optional<std::string> lower_case(std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+  std::string lower;
+  icu::StringByteSink<std::string> sink(&lower, static_cast<std::int32_t>(text.size()));
+  UErrorCode status = U_ZERO_ERROR;
+  // "" is ICU's root locale; a null locale would mean the process default.
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())), sink,
+                            nullptr, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return lower;
+}
+
+bool decode(image::Bytes file, std::uint32_t longest_side, bool reduced_jpeg_decoding, image::Decoded& out) {
+  using image::Format;
+  switch (image::detect_format(file)) {
+    case Format::jpeg:
+      return image::decode_jpeg(file, reduced_jpeg_decoding ? std::optional(longest_side) : std::nullopt, out);
+    case Format::png: return image::decode_png(file, out);
+    case Format::gif: return image::decode_gif(file, out);
+    case Format::webp: return image::decode_webp(file, out);
+    case Format::tiff: return image::decode_tiff(file, out);
+    case Format::bmp: return image::decode_bmp(file, out);
+    case Format::none: return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_image_name(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name == "..") return false;
+  const std::string_view extension = name.substr(dot + 1);
+  if (extension.empty()) return false;
+  const auto lower = lower_case(extension);
+  if (!lower) return false;
+  for (const auto known : kImageExtensions)
+    if (*lower == known) return true;
+  return false;
+}
+
+std::optional<image::Picture> render_rgb(std::span<const std::uint8_t> file, std::uint32_t longest_side,
+                                         bool reduced_jpeg_decoding) noexcept {
+  if (longest_side == 0) return std::nullopt;
+  try {
+    image::Decoded decoded;
+    if (!decode(file, longest_side, reduced_jpeg_decoding, decoded)) return std::nullopt;
+    // The fit is worked out on the whole upright picture, even when a JPEG came
+    // out of the decoder at a reduced scale.
+    const int orientation = decoded.orientation;
+    if (!image::apply_orientation(decoded.picture, orientation)) return std::nullopt;
+    const image::Size whole = image::oriented_size({decoded.full_width, decoded.full_height}, orientation);
+    const image::Size fitted = image::fit_size(whole.width, whole.height, longest_side);
+    image::Picture& picture = decoded.picture;
+    image::Picture shrunk;
+    const bool shrink = fitted != image::Size{picture.width, picture.height};
+    const bool reduced = whole != image::Size{picture.width, picture.height};
+    if (shrink && reduced && !image::box_shrink_reduced(picture, whole, decoded.scale_eighths, fitted, shrunk))
+      return std::nullopt;
+    if (shrink && !reduced && !image::box_shrink(picture, fitted, shrunk)) return std::nullopt;
+    const image::Picture& sized = shrink ? shrunk : picture;
+    image::Picture rgb;
+    if (!image::flatten_to_rgb(sized, rgb)) return std::nullopt;
+    return rgb;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<SecretBytes> render_jpeg(std::span<const std::uint8_t> file, std::uint32_t longest_side,
+                                       int quality) noexcept {
+  const auto rgb = render_rgb(file, longest_side);
+  if (!rgb) return std::nullopt;
+  return image::encode_jpeg(*rgb, quality);
+}
+
+std::string jpeg_data_url(SecretBytes&& jpeg) {
+  constexpr std::string_view kPrefix = "data:image/jpeg;base64,";
+  SecretBytes owned(std::move(jpeg));
+  std::string url;
+  url.reserve(kPrefix.size() + (owned.size() + 2) / 3 * 4);
+  url.append(kPrefix);
+  base64_encode_append(owned.span(), url);
+  owned.clear();
+  return url;
+}
+
+}  // namespace mv

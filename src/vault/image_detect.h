@@ -1,0 +1,12 @@
+#pragma once
+// Which picture format a file holds, by its leading bytes alone.
+#include <cstdint>
+#include <span>
+
+namespace mv::image {
+
+enum class Format { none, jpeg, png, gif, webp, tiff, bmp };
+
+Format detect_format(std::span<const std::uint8_t> bytes) noexcept;
+
+}  // namespace mv::image
