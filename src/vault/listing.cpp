@@ -1,5 +1,7 @@
 #include "vault/listing.h"
 
+#include <cassert>
+
 #include "vault/json_writer.h"
 
 namespace mv {
@@ -76,6 +78,7 @@ std::string write_listing(const Listing& listing) {
     append_file_view(out, listing.files[i]);
   }
   out += "]}";
+  assert(out.size() <= bound);
   return out;
 }
 
