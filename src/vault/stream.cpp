@@ -16,6 +16,7 @@
 
 #include "platform/random.h"
 #include "vault/messages.h"
+#include "vault/unique_fd.h"
 
 namespace mv {
 namespace fs = std::filesystem;
@@ -25,23 +26,6 @@ namespace {
 constexpr bool kLastChunk = true;
 constexpr bool kNotLastChunk = false;
 
-class Fd {
- public:
-  explicit Fd(int fd) noexcept : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const noexcept { return fd_; }
-  bool close() noexcept {
-    const int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 struct DigestDeleter {
   void operator()(EVP_MD_CTX* ctx) const noexcept { EVP_MD_CTX_free(ctx); }
@@ -151,7 +135,7 @@ IoStatus MemorySink::write(std::span<const std::uint8_t> bytes) {
 Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path& destination, const Key32& key,
                                              std::string_view associated_data) {
   const auto aad = as_bytes(associated_data);
-  Fd fd(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
+  UniqueFd fd(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
   if (fd.get() < 0) return fail(msg::io);
   FileSink out(fd.get());
 
@@ -210,7 +194,7 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
 Result<Sha256> read_protected_stream(const fs::path& stream, const Key32& key, std::string_view associated_data,
                                      StreamSink& sink) {
   const auto aad = as_bytes(associated_data);
-  Fd fd(::open(stream.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(stream.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(msg::blobMissing);
   FdSource in(fd.get());
 

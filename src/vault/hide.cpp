@@ -1,0 +1,189 @@
+#include "vault/hide.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/random.h"
+#include "vault/base64.h"
+#include "vault/folders.h"
+#include "vault/ids.h"
+#include "vault/listing.h"
+#include "vault/messages.h"
+#include "vault/stream.h"
+#include "vault/text.h"
+#include "vault/unique_fd.h"
+
+namespace mv {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Component by component, so "/vault-old" is not inside "/vault". Both sides are
+// made absolute and "." and ".." folded without touching the disk.
+bool lexically_inside(const fs::path& path, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path p = fs::absolute(path, ec).lexically_normal();
+  if (ec) return false;
+  const fs::path f = fs::absolute(folder, ec).lexically_normal();
+  if (ec || f.empty()) return false;
+  auto pi = p.begin();
+  for (const auto& part : f) {
+    if (part.empty()) continue;  // the trailing separator of "/a/b/"
+    if (pi == p.end() || *pi != part) return false;
+    ++pi;
+  }
+  return true;
+}
+
+// The same test on the paths with every link resolved, so a linked folder
+// elsewhere cannot lead into the vault. Folders that do not exist yet resolve
+// as far as they exist.
+bool resolved_inside(const fs::path& path, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  if (ec) return false;
+  const fs::path real_folder = fs::weakly_canonical(folder, ec);
+  if (ec) return false;
+  return lexically_inside(real, real_folder);
+}
+
+bool inside(const fs::path& path, const fs::path& folder) {
+  return lexically_inside(path, folder) || resolved_inside(path, folder);
+}
+
+std::uint64_t seconds_or_zero(const struct timespec& t) { return t.tv_sec > 0 ? std::uint64_t(t.tv_sec) : 0; }
+
+
+// Opens the validated source for reading. The checks ran on the path; opening
+// without following a link and refusing anything but a regular file keeps a
+// swap in between from making us block on a FIFO or read through a link.
+Result<int> open_source(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return fail(msg::cantRead);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(msg::cantRead);
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return fd;
+}
+
+void remove_quietly(const fs::path& file) noexcept { ::unlink(file.c_str()); }
+
+// Steps 6 to 9: the blob exists under its final name, verified and durable, or
+// nothing is left in "files".
+Status write_verified_blob(const fs::path& source_path, const fs::path& partial, const fs::path& blob,
+                           const Key32& key, std::string_view id, std::uint64_t& size) {
+  auto source_fd = open_source(source_path);
+  if (!source_fd) return std::unexpected(source_fd.error());
+  UniqueFd source(*source_fd);
+  FdSource reader(source.get());
+
+  auto written = write_protected_stream(reader, partial, key, id);
+  if (!written) return std::unexpected(written.error());
+
+  // What decrypts from the vault's copy must be exactly what was read, even if
+  // another program changed the file meanwhile.
+  DiscardSink discard;
+  auto read_back = read_protected_stream(partial, key, id, discard);
+  if (!read_back) return std::unexpected(read_back.error());
+  if (*read_back != written->digest) return fail(msg::validate);
+
+  if (::rename(partial.c_str(), blob.c_str()) != 0) return fail(msg::io);
+  // The source is deleted later on the strength of this rename.
+  if (!sync_directory(blob.parent_path())) {
+    remove_quietly(blob);
+    return fail(msg::io);
+  }
+  size = written->size;
+  return {};
+}
+
+}  // namespace
+
+Result<SourceInfo> validate_source(const VaultState& state, const fs::path& path) {
+  if (!state.unlocked) return fail(msg::locked);
+
+  struct stat target {};
+  if (path.empty() || ::stat(path.c_str(), &target) != 0) return fail(msg::notFound);
+  struct stat item {};
+  if (::lstat(path.c_str(), &item) != 0) return fail(msg::notFound);
+
+  // A link to a folder is treated as the folder. Hiding a link to a file would
+  // delete the link and leave the content where it was.
+  if (S_ISLNK(item.st_mode) && !S_ISDIR(target.st_mode)) return fail(msg::cantProtect);
+  if (S_ISDIR(target.st_mode)) return fail(msg::winFolder);
+  // FIFOs, sockets and devices: reading one could block forever under the lock.
+  if (!S_ISREG(target.st_mode)) return fail(msg::cantProtect);
+
+  if (inside(path, state.vault_dir) || inside(path, state.temp_dir)) return fail(msg::already);
+
+  const fs::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return fail(msg::badName);
+  if (!is_valid_utf8(name.native())) return fail(msg::badName);
+  return SourceInfo{name.native(), static_cast<std::uint64_t>(target.st_size)};
+}
+
+Result<std::string> hide_file(VaultState& state, const fs::path& path, const std::optional<std::string>& folder) {
+  auto source = validate_source(state, path);
+  if (!source) return std::unexpected(source.error());
+  auto& index = state.unlocked->index;
+  if (folder && find_folder(index.folders, *folder) == nullptr) return fail(msg::targetGone);
+
+  struct stat st {};
+  const std::uint64_t modified = ::stat(path.c_str(), &st) == 0 ? seconds_or_zero(st.st_mtim) : 0;
+
+  const fs::path files = files_dir(state.vault_dir);
+  const bool files_existed = path_exists(files);
+  if (!create_private_dirs(files)) return fail(msg::io);
+  if (!files_existed && !sync_directory(state.vault_dir)) return fail(msg::io);
+
+  // Without random bytes there is neither an id nor a key; nothing is written yet.
+  auto id = new_id();
+  if (!id) return fail(msg::protectFail);
+  Key32 key;
+  if (!random_bytes(key.span())) return fail(msg::protectFail);
+  const fs::path blob = blob_path(state.vault_dir, *id);
+  const fs::path partial = files / (*id + std::string(kPartialExtension));
+
+  std::uint64_t size = 0;
+  if (auto stored = write_verified_blob(path, partial, blob, key, *id, size); !stored) {
+    remove_quietly(partial);
+    return std::unexpected(stored.error());
+  }
+
+  Entry entry;
+  entry.id = *id;
+  entry.name = SecretString(std::move(source->name));
+  entry.size = size;
+  std::string key_text;
+  base64_encode_append(key.span(), key_text);
+  entry.key = SecretString(std::move(key_text));
+  entry.added = now_secs();
+  entry.modified = modified;
+  entry.folder = folder;
+  index.entries.push_back(std::move(entry));
+
+  if (auto saved = save_index(state.unlocked, state.vault_dir); !saved) {
+    index.entries.pop_back();
+    remove_quietly(blob);
+    return std::unexpected(saved.error());
+  }
+
+  if (::unlink(path.c_str()) != 0) {
+    index.entries.pop_back();
+    (void)save_index(state.unlocked, state.vault_dir);
+    remove_quietly(blob);
+    return fail(msg::cantRemove);
+  }
+
+  std::string view;
+  append_file_view(view, index.entries.back());
+  return view;
+}
+
+}  // namespace mv

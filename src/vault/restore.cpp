@@ -1,0 +1,88 @@
+#include "vault/restore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "vault/ids.h"
+#include "vault/messages.h"
+#include "vault/stream.h"
+#include "vault/unique_fd.h"
+
+namespace mv {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Steps 6 to 8: the transient file holds the whole plaintext on the disk.
+Status write_transient(const fs::path& transient, const fs::path& blob, const Key32& key, std::string_view id) {
+  // The restored file holds what the user protected: private until they change it.
+  UniqueFd fd(::open(transient.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.valid()) return fail(msg::cantSave);
+  FileSink sink(fd.get());
+  if (auto digest = read_protected_stream(blob, key, id, sink); !digest) return std::unexpected(digest.error());
+  if (!sink.flush()) return fail(msg::cantSave);
+  if (::fsync(fd.get()) != 0) return fail(msg::io);
+  if (!fd.close()) return fail(msg::io);
+  return {};
+}
+
+// Some file systems (network and FUSE ones among them) cannot sync a folder;
+// there is then nothing more to wait for.
+bool folder_durable(const fs::path& folder) {
+  auto synced = sync_directory(folder);
+  if (synced) return true;
+  const int code = synced.error().value();
+  return code == EINVAL || code == ENOTSUP || code == EOPNOTSUPP;
+}
+
+}  // namespace
+
+Status restore_file(VaultState& state, std::string_view id, const fs::path& dest) {
+  const fs::path folder = dest.parent_path();
+  const fs::path name = dest.filename();
+  if (folder.empty() || name.empty() || name == "." || name == "..") return fail(msg::badDest);
+  auto transient_id = new_id();
+  if (!transient_id) return fail(msg::cantSave);
+  const fs::path transient = folder / ("." + *transient_id + std::string(kRestoreTransientExtension));
+
+  if (!state.unlocked) return fail(msg::locked);
+  auto& entries = state.unlocked->index.entries;
+  const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
+  if (found == entries.end()) return fail(msg::notFound);
+  auto key = decode_file_key(found->key);
+  if (!key) return std::unexpected(key.error());
+  const std::string file_id = found->id;
+
+  if (auto written = write_transient(transient, blob_path(state.vault_dir, file_id), *key, file_id); !written) {
+    ::unlink(transient.c_str());
+    return written;
+  }
+  if (::rename(transient.c_str(), dest.c_str()) != 0) {
+    ::unlink(transient.c_str());
+    return fail(msg::cantSave);
+  }
+  // Until the rename is durable the vault's copy is the only sure one: keep it,
+  // as when the index cannot be saved below.
+  if (!folder_durable(folder)) return {};
+
+  const auto position = found - entries.begin();
+  Entry removed = std::move(*found);
+  entries.erase(found);
+  state.unlocked->thumbnails.erase(file_id);
+  if (!save_index(state.unlocked, state.vault_dir)) {
+    entries.insert(entries.begin() + position, std::move(removed));
+    return {};
+  }
+
+  const fs::path files = files_dir(state.vault_dir);
+  ::unlink(blob_path(state.vault_dir, file_id).c_str());
+  ::unlink((files / (file_id + std::string(kThumbnailExtension))).c_str());
+  return {};
+}
+
+}  // namespace mv
