@@ -170,6 +170,10 @@ Result<std::string> hide_file(VaultState& state, const fs::path& path, const std
 
   if (auto saved = save_index(state.unlocked, state.vault_dir); !saved) {
     index.entries.pop_back();
+    // A save can fail after its rename (when the folder cannot be synced), with
+    // the new index already in place; saving the old one again keeps the disk
+    // from listing a blob that is about to be deleted.
+    (void)save_index(state.unlocked, state.vault_dir);
     remove_quietly(blob);
     return std::unexpected(saved.error());
   }

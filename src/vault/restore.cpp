@@ -76,6 +76,9 @@ Status restore_file(VaultState& state, std::string_view id, const fs::path& dest
   state.unlocked->thumbnails.erase(file_id);
   if (!save_index(state.unlocked, state.vault_dir)) {
     entries.insert(entries.begin() + position, std::move(removed));
+    // The failed save may have replaced the index before failing to sync its
+    // folder; saving again keeps the disk listing the blob that is kept.
+    (void)save_index(state.unlocked, state.vault_dir);
     return {};
   }
 
