@@ -1,23 +1,29 @@
 #include "vault/json_writer.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 
 namespace mv::json_out {
 
 namespace {
 
-constexpr bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+// Bytes an escape adds to a character: 1 for the two-character forms, 5 for
+// \u00XX, 0 for a character written as it is.
+constexpr std::array<std::uint8_t, 256> kEscapeExtra = [] {
+  std::array<std::uint8_t, 256> extra{};
+  for (int c = 0; c < 0x20; ++c) extra[c] = 5;
+  for (const unsigned char c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) extra[c] = 1;
+  return extra;
+}();
+
+constexpr bool needs_escape(unsigned char c) { return kEscapeExtra[c] != 0; }
 
 }  // namespace
 
 std::size_t string_size(std::string_view text) noexcept {
   std::size_t size = 2 + text.size();
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (!needs_escape(c)) continue;
-    const bool short_form = c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t';
-    size += short_form ? 1 : 5;
-  }
+  for (const char ch : text) size += kEscapeExtra[static_cast<unsigned char>(ch)];
   return size;
 }
 
