@@ -154,5 +154,139 @@ TEST(CrashSafety, FolderChangesAndMovesKilledAnywhere) {
   }
 }
 
+std::string pseudo_random_bytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::mt19937 rng(seed);
+  for (std::size_t i = 0; i < size; i += 4) {
+    const auto word = rng();
+    for (std::size_t k = 0; k < 4 && i + k < size; ++k) bytes[i + k] = static_cast<char>(word >> (8 * k));
+  }
+  return bytes;
+}
+
+// The protected file of that name, restored to a scratch path; nothing if it is
+// not listed.
+std::optional<std::string> restored_copy(test::Runner& runner, const std::string& name,
+                                         const std::filesystem::path& scratch) {
+  const auto listing = runner.call("list_files");
+  for (const auto& file : listing.value["files"]) {
+    if (file["name"] != name) continue;
+    const auto restored = runner.call("restore_file", {{"id", file["id"]}, {"dest", scratch.string()}});
+    EXPECT_TRUE(restored.ok) << "a listed file is restorable: " << restored.message();
+    return test::read_text(scratch);
+  }
+  return std::nullopt;
+}
+
+TEST(CrashSafety, HidingKilledAnywhereLosesNothing) {
+  std::mt19937 rng(7);
+  test::TempDir templ;
+  {
+    test::Runner runner(templ.path());
+    ASSERT_TRUE(runner.call("create_vault", {{"key", kKey}}).ok);
+  }
+  const std::size_t sizes[] = {0, 1, std::size_t{1} << 20, (std::size_t{1} << 20) + 1, std::size_t{8} << 20,
+                               std::size_t{64} << 20};
+  const int runs = std::max(1, runs_per_scenario(80) / static_cast<int>(std::size(sizes)));
+  int kept = 0, protected_ = 0;
+  for (const std::size_t size : sizes) {
+    SCOPED_TRACE(testing::Message() << size << " bytes");
+    const std::string content = pseudo_random_bytes(size, static_cast<unsigned>(size));
+    std::chrono::microseconds length{};
+    {
+      test::TempDir home;
+      std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
+      test::write_text(home / "secret.bin", content);
+      test::Runner runner(home.path());
+      ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
+      const auto start = Clock::now();
+      ASSERT_TRUE(runner.call("hide_file", {{"path", (home / "secret.bin").string()}, {"folder", nullptr}}).ok);
+      length = since(start);
+    }
+    for (const auto moment : kill_moments(length, runs, rng)) {
+      test::TempDir home;
+      std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
+      const auto source = home / "secret.bin";
+      test::write_text(source, content);
+      {
+        test::Runner runner(home.path());
+        ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
+        runner.send("hide_file", {{"path", source.string()}, {"folder", nullptr}});
+        std::this_thread::sleep_for(moment);
+        runner.kill();
+      }
+      test::Runner after(home.path());
+      ASSERT_TRUE(after.call("unlock", {{"key", kKey}}).ok) << "the index always opens";
+      const bool still_there = std::filesystem::exists(source);
+      if (still_there) {
+        EXPECT_EQ(test::read_text(source), content) << "the source is untouched while it is kept";
+        ++kept;
+      }
+      const auto copy = restored_copy(after, "secret.bin", home / "restored.bin");
+      if (copy) {
+        EXPECT_EQ(*copy, content) << "a listed file restores byte for byte";
+        ++protected_;
+      }
+      EXPECT_TRUE(still_there || copy) << "the file is lost after a kill at " << moment.count() << " us";
+    }
+  }
+  RecordProperty("kept", kept);
+  RecordProperty("protected", protected_);
+}
+
+TEST(CrashSafety, RestoringKilledAnywhereLosesNothing) {
+  std::mt19937 rng(11);
+  const std::string content = pseudo_random_bytes((std::size_t{8} << 20) + 123, 5);
+  test::TempDir templ;
+  std::string id;
+  {
+    test::Runner runner(templ.path());
+    ASSERT_TRUE(runner.call("create_vault", {{"key", kKey}}).ok);
+    test::write_text(templ / "photo.raw", content);
+    const auto hidden = runner.call("hide_file", {{"path", (templ / "photo.raw").string()}, {"folder", nullptr}});
+    ASSERT_TRUE(hidden.ok) << hidden.message();
+    id = hidden.value["id"];
+  }
+  std::chrono::microseconds length{};
+  {
+    test::TempDir home;
+    std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
+    test::Runner runner(home.path());
+    ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
+    const auto start = Clock::now();
+    ASSERT_TRUE(runner.call("restore_file", {{"id", id}, {"dest", (home / "out" ).string()}}).ok);
+    length = since(start);
+  }
+  for (const auto moment : kill_moments(length, runs_per_scenario(60), rng)) {
+    test::TempDir home;
+    std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(home / "dest");
+    const auto dest = home / "dest" / "photo.raw";
+    {
+      test::Runner runner(home.path());
+      ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
+      runner.send("restore_file", {{"id", id}, {"dest", dest.string()}});
+      std::this_thread::sleep_for(moment);
+      runner.kill();
+    }
+    // Whatever stands at the destination is the whole file, never a part of it.
+    const bool restored = std::filesystem::exists(dest);
+    if (restored) {
+      EXPECT_EQ(test::read_text(dest), content);
+    }
+    for (const auto& item : std::filesystem::directory_iterator(home / "dest")) {
+      const auto name = item.path().filename().string();
+      EXPECT_TRUE(name == "photo.raw" || (name.starts_with(".") && name.ends_with(".vqpart"))) << name;
+    }
+    test::Runner after(home.path());
+    ASSERT_TRUE(after.call("unlock", {{"key", kKey}}).ok) << "the index always opens";
+    const auto copy = restored_copy(after, "photo.raw", home / "again.raw");
+    if (copy) {
+      EXPECT_EQ(*copy, content);
+    }
+    EXPECT_TRUE(restored || copy) << "the file is lost after a kill at " << moment.count() << " us";
+  }
+}
+
 }  // namespace
 }  // namespace mv
