@@ -22,7 +22,7 @@ CommandOutcome cmd_create_folder(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_rename_folder(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_delete_folder(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_move_items(VaultState& state, CommandArgs& args);
-CommandOutcome cmd_thumbnail(VaultState& state, CommandArgs& args);
-CommandOutcome cmd_preview(VaultState& state, CommandArgs& args);
+DeferredOutcome cmd_thumbnail(VaultState& state, CommandArgs& args);
+DeferredOutcome cmd_preview(VaultState& state, CommandArgs& args);
 
 }  // namespace mv
