@@ -107,7 +107,7 @@ IoStatus FileSink::write(std::span<const std::uint8_t> bytes) {
     return {};
   }
   if (auto flushed = flush(); !flushed) return flushed;
-  if (bytes.size() >= buffer_.size()) return write_all(fd_, bytes);  // no point copying a large run
+  if (bytes.size() >= buffer_.size()) return write_through(bytes);  // no point copying a large run
   std::copy(bytes.begin(), bytes.end(), buffer_.begin());
   used_ = bytes.size();
   return {};
@@ -115,10 +115,24 @@ IoStatus FileSink::write(std::span<const std::uint8_t> bytes) {
 
 IoStatus FileSink::flush() {
   if (used_ == 0) return {};
-  auto written = write_all(fd_, std::span<const std::uint8_t>(buffer_.data(), used_));
+  auto written = write_through(std::span<const std::uint8_t>(buffer_.data(), used_));
   wipe(buffer_.data(), used_);
   used_ = 0;
   return written;
+}
+
+IoStatus FileSink::write_through(std::span<const std::uint8_t> bytes) {
+  if (auto written = write_all(fd_, bytes); !written) return written;
+  written_ += bytes.size();
+#ifdef __linux__
+  if (early_writeback_ && written_ - handed_over_ >= kWritebackStep) {
+    // Only starts the writeback; errors surface at the fsync that follows.
+    ::sync_file_range(fd_, static_cast<off_t>(handed_over_), static_cast<off_t>(written_ - handed_over_),
+                      SYNC_FILE_RANGE_WRITE);
+    handed_over_ = written_;
+  }
+#endif
+  return {};
 }
 
 IoStatus MemorySink::write(std::span<const std::uint8_t> bytes) {
@@ -137,7 +151,7 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   const auto aad = as_bytes(associated_data);
   UniqueFd fd(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
   if (fd.get() < 0) return fail(msg::io);
-  FileSink out(fd.get());
+  FileSink out(fd.get(), /*early_writeback=*/true);
 
   NoncePrefix prefix{};
   if (!random_bytes(prefix)) return fail(msg::protectFail);
@@ -196,6 +210,7 @@ Result<Sha256> read_protected_stream(const fs::path& stream, const Key32& key, s
   const auto aad = as_bytes(associated_data);
   UniqueFd fd(::open(stream.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(msg::blobMissing);
+  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   FdSource in(fd.get());
 
   std::array<std::uint8_t, kStreamHeaderSize> header{};

@@ -85,10 +85,15 @@ class DiscardSink final : public StreamSink {
 // Appends to an open file descriptor (not closed here) through a small buffer;
 // runs at least as large as the buffer go straight to the file. finish() flushes.
 // The buffer is wiped when the sink is destroyed, since it held plaintext.
+//
+// With `early_writeback`, the data written so far is handed to the disk every
+// few MiB instead of all at the closing fsync, so that the disk works while the
+// caller is still encrypting or decrypting. For files that will be synced.
 class FileSink final : public StreamSink {
  public:
   static constexpr std::size_t kBufferSize = 8 * 1024;
-  explicit FileSink(int fd) noexcept : fd_(fd) {}
+  static constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
+  explicit FileSink(int fd, bool early_writeback = false) noexcept : fd_(fd), early_writeback_(early_writeback) {}
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
   ~FileSink() override { wipe(buffer_.data(), buffer_.size()); }
@@ -97,7 +102,12 @@ class FileSink final : public StreamSink {
   IoStatus flush();
 
  private:
+  IoStatus write_through(std::span<const std::uint8_t> bytes);
+
   int fd_;
+  bool early_writeback_;
+  std::uint64_t written_ = 0;     // bytes handed to the file
+  std::uint64_t handed_over_ = 0;  // bytes whose writeback has been started
   std::size_t used_ = 0;
   std::array<std::uint8_t, kBufferSize> buffer_{};
 };

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Hiding and restoring a large file through marrowvale-cmd, against the plain
+# copies a user could make instead, and the peak memory of hiding.
+#
+#   bench/files.sh [build-dir] [size-MiB] [runs]       (defaults: build 1024 5)
+#
+#   hide     unlock + hide_file of the file      vs  cp FILE DEST && sync
+#                                                vs  age -r KEY -o DEST FILE && sync
+#   restore  unlock + restore_file to a new path vs  cp FILE DEST && sync
+#   memory   peak resident size hiding the file vs hiding 1 MiB
+#
+# Each marrowvale-cmd run starts a process and unlocks the vault (one key
+# derivation); that cost is measured alone ("unlock") and subtracted to give the
+# net figures. Every run starts from the same state: a fresh source copy, no
+# blob from an earlier run, and nothing left unwritten (`sync` in the prepare
+# step). The work folder is on the file system of $TMPDIR (default /tmp).
+set -euo pipefail
+build=${1:-build}
+size_mib=${2:-1024}
+runs=${3:-5}
+cmd=$(realpath "$build/marrowvale-cmd")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/mv-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+files=$XDG_DATA_HOME/com.ostrinaworks.app/vault/files
+
+key='correct horse battery staple'
+unlock=$(printf '{"cmd":"unlock","args":{"key":"%s"}}' "$key")
+printf '{"cmd":"create_vault","args":{"key":"%s"}}\n' "$key" | "$cmd" >/dev/null
+printf '%s\n' "$unlock" >"$work/unlock.jsonl"
+printf '%s\n{"cmd":"hide_file","args":{"path":"%s"}}\n' "$unlock" "$work/src.bin" >"$work/hide.jsonl"
+
+echo "writing a ${size_mib} MiB file of random bytes" >&2
+head -c $((size_mib << 20)) /dev/urandom >"$work/master.bin"
+head -c $((1 << 20)) /dev/urandom >"$work/small.bin"
+age-keygen -o "$work/age.key" 2>/dev/null
+recipient=$(age-keygen -y "$work/age.key")
+
+# Before a hide: a fresh source, no blob or copy from an earlier run, all on disk.
+cat >"$work/prepare-hide.sh" <<EOF
+rm -f "$files"/*.vq "$work/copy.bin" "$work/copy.age" "$work/restored.bin"
+cp "$work/master.bin" "$work/src.bin"
+sync
+EOF
+# Before a restore: the file hidden in the vault, and the request naming its id.
+cat >"$work/prepare-restore.sh" <<EOF
+sh "$work/prepare-hide.sh"
+id=\$("$cmd" <"$work/hide.jsonl" | sed -n '2s/.*"id":"\([0-9a-f]*\)".*/\1/p')
+[ -n "\$id" ] || { echo "hiding failed" >&2; exit 1; }
+printf '%s\n{"cmd":"restore_file","args":{"id":"%s","dest":"%s"}}\n' '$unlock' "\$id" "$work/restored.bin" >"$work/restore.jsonl"
+sync
+EOF
+
+# Once, checked: the round trip gives the same bytes.
+sh "$work/prepare-restore.sh"
+grep -q '"ok":null' <(sed -n 2p <("$cmd" <"$work/restore.jsonl")) || { echo "restore failed" >&2; exit 1; }
+cmp -s "$work/master.bin" "$work/restored.bin" || { echo "round trip differs" >&2; exit 1; }
+
+hyperfine --runs "$runs" --export-json "$work/times.json" \
+  -n unlock "$cmd <$work/unlock.jsonl" \
+  --prepare "sh $work/prepare-hide.sh" -n hide "$cmd <$work/hide.jsonl" \
+  --prepare "sh $work/prepare-hide.sh" -n cp+sync "cp $work/master.bin $work/copy.bin && sync" \
+  --prepare "sh $work/prepare-hide.sh" -n age+sync "age -r $recipient -o $work/copy.age $work/master.bin && sync" \
+  --prepare "sh $work/prepare-restore.sh" -n restore "$cmd <$work/restore.jsonl"
+
+# Peak resident size of the whole process (unlocking included) ...
+peak_kib() { /usr/bin/time -f %M "$cmd" <"$work/hide.jsonl" 2>&1 >/dev/null | tail -1; }
+cp "$work/small.bin" "$work/src.bin"
+small_total=$(peak_kib)
+sh "$work/prepare-hide.sh"
+large_total=$(peak_kib)
+# ... and of hiding alone: the unlock's key derivation takes far more memory than
+# hiding, so the peak is reset (clear_refs) once the vault is unlocked.
+cp "$work/small.bin" "$work/src.bin"
+small_hide=$(python3 "$here/peak_during.py" "$cmd" "$work/hide.jsonl")
+sh "$work/prepare-hide.sh"
+large_hide=$(python3 "$here/peak_during.py" "$cmd" "$work/hide.jsonl")
+
+python3 - "$work/times.json" "$size_mib" "$small_total" "$large_total" "$small_hide" "$large_hide" <<'PY'
+import json, sys
+r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
+size = sys.argv[2]
+small_total, large_total, small_hide, large_hide = (int(v) for v in sys.argv[3:7])
+hide, restore = r["hide"] - r["unlock"], r["restore"] - r["unlock"]
+print(f"medians for {size} MiB: unlock {r['unlock']:.3f} s, hide {r['hide']:.3f} s (net {hide:.3f}), "
+      f"restore {r['restore']:.3f} s (net {restore:.3f}), cp+sync {r['cp+sync']:.3f} s, age+sync {r['age+sync']:.3f} s")
+print(f"hide net / cp+sync   {hide / r['cp+sync']:.2f}   (target at most 1.5)")
+print(f"hide net / age+sync  {hide / r['age+sync']:.2f}")
+print(f"restore net / cp+sync {restore / r['cp+sync']:.2f}   (target at most 1.3)")
+print(f"peak RSS whole process: 1 MiB {small_total} KiB, {size} MiB {large_total} KiB, growth {(large_total - small_total) / 1024:.1f} MiB")
+print(f"peak RSS during hide_file: 1 MiB {small_hide} KiB, {size} MiB {large_hide} KiB, "
+      f"growth {(large_hide - small_hide) / 1024:.1f} MiB   (target at most 16)")
+PY
