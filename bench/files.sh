@@ -59,7 +59,7 @@ grep -q '"ok":null' <(sed -n 2p <("$cmd" <"$work/restore.jsonl")) || { echo "res
 cmp -s "$work/master.bin" "$work/restored.bin" || { echo "round trip differs" >&2; exit 1; }
 
 hyperfine --runs "$runs" --export-json "$work/times.json" \
-  -n unlock "$cmd <$work/unlock.jsonl" \
+  --prepare true -n unlock "$cmd <$work/unlock.jsonl" \
   --prepare "sh $work/prepare-hide.sh" -n hide "$cmd <$work/hide.jsonl" \
   --prepare "sh $work/prepare-hide.sh" -n cp+sync "cp $work/master.bin $work/copy.bin && sync" \
   --prepare "sh $work/prepare-hide.sh" -n age+sync "age -r $recipient -o $work/copy.age $work/master.bin && sync" \

@@ -81,7 +81,7 @@ Status write_verified_blob(const fs::path& source_path, const fs::path& partial,
   auto source_fd = open_source(source_path);
   if (!source_fd) return std::unexpected(source_fd.error());
   UniqueFd source(*source_fd);
-  FdSource reader(source.get());
+  FdSource reader(source.get(), CachePolicy::drop_behind);  // deleted once hidden
 
   auto written = write_protected_stream(reader, partial, key, id);
   if (!written) return std::unexpected(written.error());

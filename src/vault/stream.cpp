@@ -88,8 +88,17 @@ fs::path blob_path(const fs::path& vault_dir, std::string_view id) {
 std::expected<std::size_t, std::error_code> FdSource::read_some(std::span<std::uint8_t> buffer) {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return std::unexpected(last_error());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    read_ += static_cast<std::uint64_t>(n);
+    if (cache_ == CachePolicy::drop_behind && read_ - dropped_ >= kCacheStep) {
+      // A hint only: it cannot fail in a way that matters to the read.
+      ::posix_fadvise(fd_, static_cast<off_t>(dropped_), static_cast<off_t>(read_ - dropped_), POSIX_FADV_DONTNEED);
+      dropped_ = read_;
+    }
+    return static_cast<std::size_t>(n);
   }
 }
 
@@ -125,10 +134,19 @@ IoStatus FileSink::write_through(std::span<const std::uint8_t> bytes) {
   if (auto written = write_all(fd_, bytes); !written) return written;
   written_ += bytes.size();
 #ifdef __linux__
-  if (early_writeback_ && written_ - handed_over_ >= kWritebackStep) {
-    // Only starts the writeback; errors surface at the fsync that follows.
+  if (cache_ != CachePolicy::keep && written_ - handed_over_ >= kCacheStep) {
+    // Start writing the newest range; when dropping, wait for the one before
+    // (usually written by now) and drop it. Errors surface at the closing fsync.
     ::sync_file_range(fd_, static_cast<off_t>(handed_over_), static_cast<off_t>(written_ - handed_over_),
                       SYNC_FILE_RANGE_WRITE);
+    if (cache_ == CachePolicy::drop_behind && handed_over_ > dropped_) {
+      const auto offset = static_cast<off_t>(dropped_);
+      const auto length = static_cast<off_t>(handed_over_ - dropped_);
+      ::sync_file_range(fd_, offset, length,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      ::posix_fadvise(fd_, offset, length, POSIX_FADV_DONTNEED);
+      dropped_ = handed_over_;
+    }
     handed_over_ = written_;
   }
 #endif
@@ -151,7 +169,7 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   const auto aad = as_bytes(associated_data);
   UniqueFd fd(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
   if (fd.get() < 0) return fail(msg::io);
-  FileSink out(fd.get(), /*early_writeback=*/true);
+  FileSink out(fd.get(), CachePolicy::write_early);  // read back right after
 
   NoncePrefix prefix{};
   if (!random_bytes(prefix)) return fail(msg::protectFail);
@@ -206,12 +224,12 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
 }
 
 Result<Sha256> read_protected_stream(const fs::path& stream, const Key32& key, std::string_view associated_data,
-                                     StreamSink& sink) {
+                                     StreamSink& sink, CachePolicy cache) {
   const auto aad = as_bytes(associated_data);
   UniqueFd fd(::open(stream.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(msg::blobMissing);
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  FdSource in(fd.get());
+  FdSource in(fd.get(), cache);
 
   std::array<std::uint8_t, kStreamHeaderSize> header{};
   auto got = gather(in, header);

@@ -29,6 +29,9 @@ inline constexpr std::size_t kChunkSize = std::size_t{1} << 20;         // plain
 inline constexpr std::size_t kStoredChunkSize = kChunkSize + kTagSize;   // ciphertext ‖ tag
 inline constexpr std::uint64_t kMaxChunkIndex = 0xFFFF'FFFFu;
 
+// How far apart the page-cache hints of CachePolicy::drop_behind are.
+inline constexpr std::uint64_t kCacheStep = 8 * 1024 * 1024;
+
 inline constexpr std::string_view kFilesDirName = "files";
 inline constexpr std::string_view kBlobExtension = ".vq";
 
@@ -48,14 +51,27 @@ class ByteSource {
   virtual std::expected<std::size_t, std::error_code> read_some(std::span<std::uint8_t> buffer) = 0;
 };
 
+// How a file read or written once from start to end treats the system's cache.
+// Hiding and restoring move whole files that are deleted or not read again
+// soon; dropping the pages behind them keeps a large file from flooding the
+// cache and lets the pages be reused for the next chunks.
+enum class CachePolicy {
+  keep,
+  write_early,  // writing: start the writeback every few MiB, keep the pages (read back soon)
+  drop_behind,  // reading: drop what was read; writing: write early, then drop what is on the disk
+};
+
 // An open file descriptor, read from its current position; not closed here.
 class FdSource final : public ByteSource {
  public:
-  explicit FdSource(int fd) noexcept : fd_(fd) {}
+  explicit FdSource(int fd, CachePolicy cache = CachePolicy::keep) noexcept : fd_(fd), cache_(cache) {}
   std::expected<std::size_t, std::error_code> read_some(std::span<std::uint8_t> buffer) override;
 
  private:
   int fd_;
+  CachePolicy cache_;
+  std::uint64_t read_ = 0;
+  std::uint64_t dropped_ = 0;
 };
 
 class MemorySource final : public ByteSource {
@@ -86,14 +102,13 @@ class DiscardSink final : public StreamSink {
 // runs at least as large as the buffer go straight to the file. finish() flushes.
 // The buffer is wiped when the sink is destroyed, since it held plaintext.
 //
-// With `early_writeback`, the data written so far is handed to the disk every
-// few MiB instead of all at the closing fsync, so that the disk works while the
-// caller is still encrypting or decrypting. For files that will be synced.
+// With write_early or drop_behind, the data written so far is handed to the
+// disk every few MiB instead of all at the closing fsync, so that the disk works
+// while the caller is still encrypting or decrypting. For files that will be synced.
 class FileSink final : public StreamSink {
  public:
   static constexpr std::size_t kBufferSize = 8 * 1024;
-  static constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
-  explicit FileSink(int fd, bool early_writeback = false) noexcept : fd_(fd), early_writeback_(early_writeback) {}
+  explicit FileSink(int fd, CachePolicy cache = CachePolicy::keep) noexcept : fd_(fd), cache_(cache) {}
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
   ~FileSink() override { wipe(buffer_.data(), buffer_.size()); }
@@ -105,9 +120,10 @@ class FileSink final : public StreamSink {
   IoStatus write_through(std::span<const std::uint8_t> bytes);
 
   int fd_;
-  bool early_writeback_;
-  std::uint64_t written_ = 0;     // bytes handed to the file
+  CachePolicy cache_;
+  std::uint64_t written_ = 0;      // bytes handed to the file
   std::uint64_t handed_over_ = 0;  // bytes whose writeback has been started
+  std::uint64_t dropped_ = 0;      // bytes on the disk and out of the cache
   std::size_t used_ = 0;
   std::array<std::uint8_t, kBufferSize> buffer_{};
 };
@@ -141,7 +157,8 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
 // chunk to the sink; returns the digest of the whole plaintext. What the sink
 // received before a failure is the caller's to discard.
 Result<Sha256> read_protected_stream(const std::filesystem::path& stream, const Key32& key,
-                                     std::string_view associated_data, StreamSink& sink);
+                                     std::string_view associated_data, StreamSink& sink,
+                                     CachePolicy cache = CachePolicy::keep);
 
 // The whole plaintext of a blob (associated data = the id). `expected_size` only
 // sizes the buffer up front; a blob that decrypts to another length is still
