@@ -106,15 +106,7 @@ function setup(listing: Listing, overrides: Partial<ExplorerProps> = {}) {
 
 const row = (name: string) => screen.getByText(name, { selector: ".name-text" }).closest("[data-key]") as HTMLElement;
 
-// jsdom lays nothing out, so it has no scrolling to do.
-const scrolled: Element[] = [];
-beforeEach(() => {
-  localStorage.clear();
-  scrolled.length = 0;
-  Element.prototype.scrollIntoView = function (this: Element) {
-    scrolled.push(this);
-  };
-});
+beforeEach(() => localStorage.clear());
 
 describe("browsing", () => {
   const listing: Listing = {
@@ -184,7 +176,6 @@ describe("browsing", () => {
     await user.keyboard("{ArrowDown}{ArrowDown}{Shift>}{ArrowDown}{/Shift}");
     expect(document.querySelectorAll(".row.selected")).toHaveLength(2);
     expect(screen.getByText("2 items selected")).toBeInTheDocument();
-    await waitFor(() => expect(scrolled.at(-1)).toHaveClass("selected"));
     await user.keyboard("{Control>}a{/Control}");
     expect(screen.getByText("5 items selected")).toBeInTheDocument();
     await user.keyboard("{Escape}");

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { ContextMenu, type MenuEntry } from "../dialogs/ContextMenu";
 import { FolderNameDialog, type FolderNameState } from "../dialogs/FolderNameDialog";
 import { HideDialog, type HideState } from "../dialogs/HideDialog";
@@ -14,6 +14,7 @@ import { localeFormat } from "./format";
 import { HideQueue, type InspectedBatch } from "./hideQueue";
 import { ChevronRight, FolderIcon, FolderPlusIcon, GridIcon, ListIcon, PageIcon, PlusIcon, UpIcon } from "./icons";
 import { ListHeader, ListRow, Tile } from "./Items";
+import { gridGap, gridGeometry, gridPadding, listHeaderHeight, listSpan, rowHeight, scrollToShow, type Viewport } from "./layout";
 import { keyAction, keyLabel, type KeyAction } from "./keymap";
 import { breadcrumb, emptyListing, folderMap, splitKeys, targetName, type FileView, type FolderId, type Listing, type VisibleItem } from "./model";
 import { initialSort, nextSort, visibleItems, type Sort, type SortKey } from "./order";
@@ -110,7 +111,18 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
   const [drag, setDrag] = useState<DragState | null>(null);
 
   const areaRef = useRef<HTMLDivElement>(null);
-  const gridRef = useRef<HTMLDivElement>(null);
+  const [viewport, setViewport] = useState<Viewport>({ top: 0, height: 0, width: 0 });
+  const measure = useCallback(() => {
+    const el = areaRef.current;
+    if (el) setViewport({ top: el.scrollTop, height: el.clientHeight, width: el.clientWidth });
+  }, []);
+  useLayoutEffect(() => {
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(areaRef.current!);
+    return () => observer.disconnect();
+  }, [measure]);
 
   const folders = useMemo(() => folderMap(listing), [listing]);
   const items = useMemo(() => visibleItems(listing, current, sort, t, fmt.nameCollator), [listing, current, sort, t, fmt]);
@@ -119,11 +131,13 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
     () => items.flatMap((i) => (i.kind === "file" && isImage(i.file.name) ? [i.file] : [])),
     [items],
   );
+  const span = listSpan(items.length, viewport);
+  const grid = gridGeometry(items.length, viewport);
   const modal = shellModal || viewerId !== null || hide !== null || nameDialog !== null || moveDialog !== null;
 
   // Window listeners and async steps read the latest state through this.
-  const live = useRef({ listing, current, selection, items, folders, modal, busyFile, view, viewerId, t, drag });
-  live.current = { listing, current, selection, items, folders, modal, busyFile, view, viewerId, t, drag };
+  const live = useRef({ listing, current, selection, items, folders, modal, busyFile, view, viewerId, t, drag, viewport, grid });
+  live.current = { listing, current, selection, items, folders, modal, busyFile, view, viewerId, t, drag, viewport, grid };
 
   const thumbs = useMemo(() => new ThumbnailLoader((id) => backend.thumbnail(id) as Promise<string | null>, () => setThumbsChanged((n) => n + 1)), [backend]);
 
@@ -381,18 +395,16 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
 
   // ---- keyboard ----
 
-  const scrollToKey = useCallback((key: string) => {
-    requestAnimationFrame(() => {
-      const el = areaRef.current?.querySelector(`[data-key="${CSS.escape(key)}"]`);
-      el?.scrollIntoView({ block: "nearest", inline: "nearest" });
-    });
-  }, []);
-
-  const gridColumns = useCallback(() => {
-    const grid = gridRef.current;
-    if (!grid) return 1;
-    const tracks = getComputedStyle(grid).gridTemplateColumns.split(" ").filter((s) => s && s !== "none");
-    return Math.max(1, tracks.length);
+  // The item may not exist in the page yet: its place follows from its position.
+  const scrollToIndex = useCallback((index: number) => {
+    const el = areaRef.current;
+    const { view, viewport, grid } = live.current;
+    if (!el || index < 0) return;
+    const v = { ...viewport, top: el.scrollTop };
+    el.scrollTop =
+      view === "list"
+        ? scrollToShow(v, listHeaderHeight + index * rowHeight, rowHeight, listHeaderHeight)
+        : scrollToShow(v, gridPadding + Math.floor(index / grid.columns) * grid.pitch, grid.tileHeight);
   }, []);
 
   const singleSelected = useCallback((): VisibleItem | null => {
@@ -439,16 +451,16 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
           return one?.kind === "folder" && rename(one.folder.id);
         case "nav": {
           const keys = items.map((i) => i.key);
-          const next = moveSelection(keys, selection, action.key, action.extend, live.current.view, live.current.view === "grid" ? gridColumns() : 1);
+          const next = moveSelection(keys, selection, action.key, action.extend, live.current.view, live.current.grid.columns);
           setSelection(next);
-          if (next.length) scrollToKey(next[next.length - 1]);
+          scrollToIndex(keys.indexOf(next[next.length - 1]));
           return;
         }
         case "none":
           return;
       }
     },
-    [onSettings, onLock, pickFiles, newFolder, openMoveDialog, restore, setView, openDefault, refresh, deleteFolder, goUp, activate, rename, gridColumns, scrollToKey, singleSelected],
+    [onSettings, onLock, pickFiles, newFolder, openMoveDialog, restore, setView, openDefault, refresh, deleteFolder, goUp, activate, rename, scrollToIndex, singleSelected],
   );
 
   useEffect(() => {
@@ -477,6 +489,7 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
 
   const pending = useRef<{ key: string; x: number; y: number; started: boolean } | null>(null);
   const swallowClick = useRef(false);
+  const lastPressButton = useRef(0);
 
   const itemOf = (target: EventTarget | null): VisibleItem | null => {
     const el = (target as Element | null)?.closest?.("[data-key]");
@@ -485,6 +498,9 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
   };
 
   const onAreaClick = (e: ReactMouseEvent) => {
+    // WebKitGTK also sends a click (reported as the primary button) when a right
+    // button is released; that click must not close the menu it just opened.
+    if (e.button !== 0 || lastPressButton.current !== 0) return;
     if (swallowClick.current) {
       swallowClick.current = false;
       return;
@@ -518,6 +534,7 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
   };
 
   const onAreaPointerDown = (e: ReactPointerEvent) => {
+    lastPressButton.current = e.button;
     if (e.button !== 0 || (e.target as Element).closest?.("button")) return;
     const item = itemOf(e.target);
     if (item) pending.current = { key: item.key, x: e.clientX, y: e.clientY, started: false };
@@ -676,37 +693,48 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
         onDoubleClick={onAreaDoubleClick}
         onContextMenu={onAreaContextMenu}
         onPointerDown={onAreaPointerDown}
+        onScroll={measure}
       >
         {view === "list" ? (
           <div role="grid" className="list" aria-rowcount={items.length + 1}>
             <ListHeader t={t} sort={sort} onSort={(key: SortKey) => setSort((s) => nextSort(s, key))} />
-            {items.map((item) => (
-              <ListRow
-                key={item.key}
-                item={item}
-                selected={selected.has(item.key)}
-                target={item.kind === "folder" && dropOver === item.folder.id}
-                thumb={item.kind === "file" ? thumbs.get(item.file.id) : undefined}
-                busy={busy}
-                t={t}
-                fmt={fmt}
-              />
-            ))}
+            <div className="list-body" style={{ height: items.length * rowHeight }}>
+              {items.slice(span.first, span.end).map((item, i) => (
+                <ListRow
+                  key={item.key}
+                  item={item}
+                  top={(span.first + i) * rowHeight}
+                  selected={selected.has(item.key)}
+                  target={item.kind === "folder" && dropOver === item.folder.id}
+                  thumb={item.kind === "file" ? thumbs.get(item.file.id) : undefined}
+                  busy={busy}
+                  t={t}
+                  fmt={fmt}
+                />
+              ))}
+            </div>
           </div>
         ) : (
-          <div ref={gridRef} role="grid" className="grid">
-            {items.map((item) => (
-              <Tile
-                key={item.key}
-                item={item}
-                selected={selected.has(item.key)}
-                target={item.kind === "folder" && dropOver === item.folder.id}
-                thumb={item.kind === "file" ? thumbs.get(item.file.id) : undefined}
-                busy={busy}
-                t={t}
-                fmt={fmt}
-              />
-            ))}
+          <div role="grid" className="grid" style={{ height: grid.totalHeight }}>
+            {items.slice(grid.span.first, grid.span.end).map((item, i) => {
+              const at = grid.span.first + i;
+              return (
+                <Tile
+                  key={item.key}
+                  item={item}
+                  top={gridPadding + Math.floor(at / grid.columns) * grid.pitch}
+                  left={gridPadding + (at % grid.columns) * (grid.tileWidth + gridGap)}
+                  width={grid.tileWidth}
+                  height={grid.tileHeight}
+                  selected={selected.has(item.key)}
+                  target={item.kind === "folder" && dropOver === item.folder.id}
+                  thumb={item.kind === "file" ? thumbs.get(item.file.id) : undefined}
+                  busy={busy}
+                  t={t}
+                  fmt={fmt}
+                />
+              );
+            })}
           </div>
         )}
         {loaded && items.length === 0 && (

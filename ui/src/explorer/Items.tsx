@@ -22,6 +22,8 @@ function FileGlyph({ file, thumb, size }: { file: FileView; thumb: string | null
 
 interface ItemProps {
   item: VisibleItem;
+  // Where the box sits in the item area (absolute, see layout.ts).
+  top: number;
   selected: boolean;
   target: boolean;
   thumb: string | null | undefined;
@@ -33,11 +35,12 @@ interface ItemProps {
 const itemClass = (base: string, selected: boolean, target: boolean) =>
   `${base}${selected ? " selected" : ""}${target ? " drop-target" : ""}`;
 
-export const ListRow = memo(function ListRow({ item, selected, target, thumb, busy, t, fmt }: ItemProps) {
+export const ListRow = memo(function ListRow({ item, top, selected, target, thumb, busy, t, fmt }: ItemProps) {
+  const style = { top };
   if (item.kind === "folder") {
     const f = item.folder;
     return (
-      <div role="row" aria-selected={selected} className={itemClass("row", selected, target)} data-key={item.key} data-drop={f.id}>
+      <div role="row" aria-selected={selected} className={itemClass("row", selected, target)} style={style} data-key={item.key} data-drop={f.id}>
         <div role="gridcell" className="cell cell-name">
           <span className="icon-box">
             <FolderIcon size={20} />
@@ -55,7 +58,7 @@ export const ListRow = memo(function ListRow({ item, selected, target, thumb, bu
   }
   const f = item.file;
   return (
-    <div role="row" aria-selected={selected} className={itemClass("row", selected, target)} data-key={item.key}>
+    <div role="row" aria-selected={selected} className={itemClass("row", selected, target)} style={style} data-key={item.key}>
       <div role="gridcell" className="cell cell-name">
         <span className="icon-box">
           <FileGlyph file={f} thumb={thumb} size={20} />
@@ -79,11 +82,18 @@ export const ListRow = memo(function ListRow({ item, selected, target, thumb, bu
   );
 });
 
-export const Tile = memo(function Tile({ item, selected, target, thumb, t, fmt }: ItemProps) {
+export const Tile = memo(function Tile({ item, top, left, width, height, selected, target, thumb, t, fmt }: ItemProps & { left: number; width: number; height: number }) {
   const folder = item.kind === "folder" ? item.folder : null;
   const name = folder ? folder.name : item.kind === "file" ? item.file.name : "";
   return (
-    <div role="gridcell" aria-selected={selected} className={itemClass("tile", selected, target)} data-key={item.key} data-drop={folder?.id}>
+    <div
+      role="gridcell"
+      aria-selected={selected}
+      className={itemClass("tile", selected, target)}
+      style={{ top, left, width, height }}
+      data-key={item.key}
+      data-drop={folder?.id}
+    >
       <div className="tile-media">
         {item.kind === "folder" ? <FolderIcon size={56} /> : <FileGlyph file={item.file} thumb={thumb} size={52} />}
       </div>

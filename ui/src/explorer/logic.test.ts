@@ -8,6 +8,7 @@ import { localeFormat } from "./format";
 import { keyAction, keyLabel, type KeyContext, type KeyPress } from "./keymap";
 import { breadcrumb, folderMap, splitKeys, type FileView, type FolderObj, type Listing } from "./model";
 import { initialSort, nextSort, visibleItems, type Sort } from "./order";
+import { gridGeometry, listSpan, scrollToShow } from "./layout";
 import { moveSelection } from "./selection";
 
 const folder = (id: string, name: string, parent: string | null = null): FolderObj => ({ id, name, parent, created: 1 });
@@ -248,5 +249,41 @@ describe("keyboard map", () => {
     expect(keyLabel("Ctrl+Shift+N", true)).toBe("⇧⌘N");
     expect(keyLabel("Ctrl+Backspace", true)).toBe("⌘⌫");
     expect(keyLabel("Enter", true)).toBe("↩");
+  });
+});
+
+describe("item area geometry", () => {
+  test("the list renders the rows in view and a few around them", () => {
+    expect(listSpan(5000, { top: 0, height: 440, width: 1000 })).toEqual({ first: 0, end: 18 });
+    expect(listSpan(5000, { top: 44 * 1000 + 42, height: 440, width: 1000 })).toEqual({ first: 992, end: 1019 });
+    expect(listSpan(3, { top: 0, height: 440, width: 1000 })).toEqual({ first: 0, end: 3 });
+  });
+
+  test.each([
+    // width, columns: as many 150 px tiles with 8 px gaps as fit in the width less 32 px padding
+    [190, 1],
+    [339, 1],
+    [340, 2],
+    [497, 2],
+    [498, 3],
+    [1200, 7],
+  ])("a grid %i px wide has %i columns", (width, columns) => {
+    expect(gridGeometry(100, { top: 0, height: 600, width }).columns).toBe(columns);
+  });
+
+  test("grid rows in view, whole rows at a time", () => {
+    const g = gridGeometry(1000, { top: 5000, height: 600, width: 498 });
+    expect(g.tileWidth).toBe(150);
+    expect(g.span.first).toBeGreaterThan(0);
+    expect(g.span.first % 3).toBe(0);
+    expect(g.span.end % 3).toBe(0);
+    expect(g.totalHeight).toBe(32 + Math.ceil(1000 / 3) * g.pitch - 8);
+  });
+
+  test("scrolling to an item moves as little as possible", () => {
+    const v = { top: 1000, height: 400, width: 800 };
+    expect(scrollToShow(v, 1100, 44, 42)).toBe(1000);
+    expect(scrollToShow(v, 1010, 44, 42)).toBe(968);
+    expect(scrollToShow(v, 1390, 44, 42)).toBe(1034);
   });
 });
