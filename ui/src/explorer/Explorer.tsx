@@ -322,7 +322,10 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
     () => new HideQueue((path) => backend.inspect(path), (rejection) => errorText(live.current.t, rejection), () => !live.current.modal, (b) => inspected(b)),
     [backend, inspected],
   );
-  useEffect(() => () => queue.stop(), [queue]);
+  useEffect(() => {
+    queue.resume();
+    return () => queue.stop();
+  }, [queue]);
   // A batch that waited behind a dialog goes on once nothing is open.
   useEffect(() => {
     if (!modal) void queue.pump();

@@ -70,4 +70,9 @@ export class HideQueue {
     this.stopped = true;
     this.waiting.length = 0;
   }
+
+  // The screen came back (React may unmount and mount an effect again).
+  resume(): void {
+    this.stopped = false;
+  }
 }
