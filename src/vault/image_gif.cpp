@@ -2,6 +2,7 @@
 // later frames are never read.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>

@@ -6,7 +6,9 @@
 #include "support/process_memory.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
+#include "vault/base64.h"
 #include "vault/header.h"
+#include "vault/index.h"
 
 namespace mv {
 namespace {
@@ -32,11 +34,40 @@ TEST(Secrets, NothingSecretRemainsInTheProcessAfterLock) {
   const std::string master = master_key_of(runner.vault_dir(), key_text);
   ASSERT_EQ(master.size(), 32u);
 
+  // Files hidden, opened and restored leave their keys behind in memory
+  // unless every buffer that held them is wiped.
+  const std::string content = "private words " + std::string(70000, 'w');
+  for (int i = 0; i < 3; ++i) test::write_text(home / ("doc" + std::to_string(i) + ".txt"), content);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3; ++i) {
+    const auto hidden = runner.call("hide_file", {{"path", (home / ("doc" + std::to_string(i) + ".txt")).string()}});
+    ASSERT_TRUE(hidden.ok) << hidden.message();
+    ids.push_back(hidden.value["id"]);
+  }
+  ASSERT_TRUE(runner.call("list_files").ok);
+  (void)runner.call("thumbnail", {{"id", ids[0]}});
+  std::vector<std::string> file_keys;
+  {
+    Key32 master_key(std::span<const std::uint8_t, 32>(reinterpret_cast<const std::uint8_t*>(master.data()), 32));
+    const auto index = load_index(runner.vault_dir(), master_key);
+    ASSERT_TRUE(index);
+    ASSERT_EQ(index->entries.size(), 3u);
+    for (const auto& entry : index->entries) {
+      const auto raw = base64_decode(entry.key.view());
+      ASSERT_TRUE(raw);
+      file_keys.emplace_back(raw->view());
+      file_keys.push_back(entry.key.str());  // the Base64 text, as stored in the index
+    }
+  }
+  ASSERT_TRUE(runner.call("restore_file", {{"id", ids[1]}, {"dest", (home / "back.txt").string()}}).ok);
+
   // While unlocked the master key is in memory: the search can find it.
   EXPECT_EQ(test::needles_in_process(runner.pid(), {master}).size(), 1u);
 
   ASSERT_TRUE(runner.call("lock").ok);
-  const auto found = test::needles_in_process(runner.pid(), {key_text, master, "a wrong key, also secret"});
+  std::vector<std::string> needles = {key_text, master, "a wrong key, also secret"};
+  needles.insert(needles.end(), file_keys.begin(), file_keys.end());
+  const auto found = test::needles_in_process(runner.pid(), needles);
   for (const auto& needle : found) ADD_FAILURE() << "still in memory: " << test::to_hex(needle);
 }
 
