@@ -11,6 +11,7 @@
 #include "vault/ids.h"
 #include "vault/messages.h"
 #include "vault/stream.h"
+#include "vault/thumbnail.h"
 #include "vault/unique_fd.h"
 
 namespace mv {
@@ -82,9 +83,8 @@ Status restore_file(VaultState& state, std::string_view id, const fs::path& dest
     return {};
   }
 
-  const fs::path files = files_dir(state.vault_dir);
   ::unlink(blob_path(state.vault_dir, file_id).c_str());
-  ::unlink((files / (file_id + std::string(kThumbnailExtension))).c_str());
+  ::unlink(thumbnail_path(state.vault_dir, file_id).c_str());
   return {};
 }
 

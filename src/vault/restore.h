@@ -11,7 +11,6 @@
 namespace mv {
 
 inline constexpr std::string_view kRestoreTransientExtension = ".vqpart";
-inline constexpr std::string_view kThumbnailExtension = ".thumb";
 
 // Writes the file to `dest`, replacing what is there, then removes its entry,
 // blob and thumbnail from the vault. When the index cannot be saved afterwards
