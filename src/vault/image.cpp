@@ -72,16 +72,13 @@ std::optional<image::Picture> render_rgb(std::span<const std::uint8_t> file, std
     const image::Size whole = image::oriented_size({decoded.full_width, decoded.full_height}, orientation);
     const image::Size fitted = image::fit_size(whole.width, whole.height, longest_side);
     image::Picture& picture = decoded.picture;
-    image::Picture shrunk;
     const bool shrink = fitted != image::Size{picture.width, picture.height};
     const bool reduced = whole != image::Size{picture.width, picture.height};
-    if (shrink && reduced && !image::box_shrink_reduced(picture, whole, decoded.scale_eighths, fitted, shrunk))
+    if (shrink && reduced && !image::box_shrink_reduced(picture, whole, decoded.scale_eighths, fitted))
       return std::nullopt;
-    if (shrink && !reduced && !image::box_shrink(picture, fitted, shrunk)) return std::nullopt;
-    const image::Picture& sized = shrink ? shrunk : picture;
-    image::Picture rgb;
-    if (!image::flatten_to_rgb(sized, rgb)) return std::nullopt;
-    return rgb;
+    if (shrink && !reduced && !image::box_shrink(picture, fitted)) return std::nullopt;
+    if (!image::flatten_to_rgb(picture)) return std::nullopt;
+    return std::move(picture);
   } catch (...) {
     return std::nullopt;
   }

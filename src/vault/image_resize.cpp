@@ -28,15 +28,18 @@ bool box_bounds(std::uint32_t from, std::uint32_t to, std::vector<std::uint32_t>
   return true;
 }
 
+// Rows are read from `src` and written to `dst`, which may be the same buffer:
+// output row y is written only after every source row it averages was read, and
+// lies at or before source row y since each block holds at least one source row.
 template <class Sample>
-void shrink_rows(const Picture& source, Picture& out, const std::vector<std::uint32_t>& xs,
-                 const std::vector<std::uint32_t>& ys, std::uint64_t* sums) {
-  const std::uint32_t ch = source.channels;
-  const std::uint32_t ow = out.width;
-  for (std::uint32_t y = 0; y < out.height; ++y) {
+void shrink_rows(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
+                 std::uint32_t ch, Size to, const std::vector<std::uint32_t>& xs, const std::vector<std::uint32_t>& ys,
+                 std::uint64_t* sums) {
+  const std::uint32_t ow = to.width;
+  for (std::uint32_t y = 0; y < to.height; ++y) {
     std::memset(sums, 0, sizeof(std::uint64_t) * ow * ch);
     for (std::uint32_t r = ys[y]; r < ys[y + 1]; ++r) {
-      const auto* row = reinterpret_cast<const Sample*>(source.row(r));
+      const auto* row = reinterpret_cast<const Sample*>(src + r * src_stride);
       std::uint64_t* acc = sums;
       for (std::uint32_t x = 0; x < ow; ++x, acc += ch) {
         const Sample* p = row + std::size_t{xs[x]} * ch;
@@ -57,13 +60,13 @@ void shrink_rows(const Picture& source, Picture& out, const std::vector<std::uin
         }
       }
     }
-    auto* dst = reinterpret_cast<Sample*>(out.row(y));
+    auto* out = reinterpret_cast<Sample*>(dst + y * dst_stride);
     const std::uint64_t rows = ys[y + 1] - ys[y];
     for (std::uint32_t x = 0; x < ow; ++x) {
       const std::uint64_t count = rows * (xs[x + 1] - xs[x]);
       for (std::uint32_t c = 0; c < ch; ++c) {
         // Nearest integer, halves up.
-        dst[std::size_t{x} * ch + c] = static_cast<Sample>((sums[std::size_t{x} * ch + c] + count / 2) / count);
+        out[std::size_t{x} * ch + c] = static_cast<Sample>((sums[std::size_t{x} * ch + c] + count / 2) / count);
       }
     }
   }
@@ -101,6 +104,21 @@ bool area_taps(std::uint32_t full, std::uint32_t reduced, double scale, std::uin
     return false;
   }
   return true;
+}
+
+template <std::size_t Ch>
+void filter_across(const std::uint8_t* row, const Taps& xs, const std::vector<float>& weights,
+                   const std::vector<float>& inverse_totals, float* dst) {
+  const std::size_t width = inverse_totals.size();
+  for (std::size_t x = 0; x < width; ++x, dst += Ch) {
+    float acc[Ch] = {};
+    for (std::uint32_t u = xs.first[x]; u < xs.first[x + 1]; ++u) {
+      const std::uint8_t* p = row + std::size_t{xs.pixel[u]} * Ch;
+      const float w = weights[u];
+      for (std::size_t c = 0; c < Ch; ++c) acc[c] += w * static_cast<float>(p[c]);
+    }
+    for (std::size_t c = 0; c < Ch; ++c) dst[c] = acc[c] * inverse_totals[x];
+  }
 }
 
 }  // namespace
@@ -149,98 +167,144 @@ bool apply_orientation(Picture& picture, int orientation) noexcept {
   return true;
 }
 
-bool box_shrink(const Picture& source, Size to, Picture& out) noexcept {
-  if (to.width == 0 || to.height == 0 || to.width > source.width || to.height > source.height) return false;
+bool box_shrink(Picture& picture, Size to) noexcept {
+  if (to.width == 0 || to.height == 0 || to.width > picture.width || to.height > picture.height) return false;
   std::vector<std::uint32_t> xs, ys;
-  if (!box_bounds(source.width, to.width, xs) || !box_bounds(source.height, to.height, ys)) return false;
-  if (!out.allocate(to.width, to.height, source.channels, source.bytes_per_sample)) return false;
-  std::unique_ptr<std::uint64_t[]> sums(new (std::nothrow) std::uint64_t[std::size_t{to.width} * source.channels]);
+  if (!box_bounds(picture.width, to.width, xs) || !box_bounds(picture.height, to.height, ys)) return false;
+  std::unique_ptr<std::uint64_t[]> sums(new (std::nothrow) std::uint64_t[std::size_t{to.width} * picture.channels]);
   if (!sums) return false;
-  if (source.bytes_per_sample == 1)
-    shrink_rows<std::uint8_t>(source, out, xs, ys, sums.get());
+  const std::size_t src_stride = picture.row_bytes();
+  const std::size_t dst_stride = std::size_t{to.width} * picture.pixel_bytes();
+  std::uint8_t* data = picture.pixels.data();
+  if (picture.bytes_per_sample == 1)
+    shrink_rows<std::uint8_t>(data, src_stride, data, dst_stride, picture.channels, to, xs, ys, sums.get());
   else
-    shrink_rows<std::uint16_t>(source, out, xs, ys, sums.get());
+    shrink_rows<std::uint16_t>(data, src_stride, data, dst_stride, picture.channels, to, xs, ys, sums.get());
+  picture.width = to.width;
+  picture.height = to.height;
   return true;
 }
 
-bool box_shrink_reduced(const Picture& reduced, Size full, std::uint32_t eighths, Size to, Picture& out) noexcept {
-  if (reduced.bytes_per_sample != 1 || eighths == 0 || eighths > 8) return false;
-  if (to.width == 0 || to.height == 0 || to.width > reduced.width || to.height > reduced.height) return false;
+bool box_shrink_reduced(Picture& picture, Size full, std::uint32_t eighths, Size to) noexcept {
+  if (picture.bytes_per_sample != 1 || eighths == 0 || eighths > 8) return false;
+  if (to.width == 0 || to.height == 0 || to.width > picture.width || to.height > picture.height) return false;
   const double scale = eighths / 8.0;
   Taps xs, ys;
-  if (!area_taps(full.width, reduced.width, scale, to.width, xs) ||
-      !area_taps(full.height, reduced.height, scale, to.height, ys))
+  if (!area_taps(full.width, picture.width, scale, to.width, xs) ||
+      !area_taps(full.height, picture.height, scale, to.height, ys))
     return false;
-  if (!out.allocate(to.width, to.height, reduced.channels, 1)) return false;
-  const std::size_t ch = reduced.channels;
-  std::vector<double> sums;
+  const std::size_t ch = picture.channels;
+  const std::size_t src_stride = picture.row_bytes();
+  const std::size_t dst_stride = std::size_t{to.width} * ch;
+  // Output row y may overwrite the input in place when every input row still to
+  // be read (the shared boundary row is kept filtered) starts past its end.
+  bool in_place = true;
+  for (std::uint32_t y = 0; y + 1 < to.height && in_place; ++y) {
+    std::uint32_t next = ys.pixel[ys.first[y + 1]];
+    if (next == ys.pixel[ys.first[y + 1] - 1]) ++next;
+    in_place = std::uint64_t{next} * src_stride >= std::uint64_t{y + 1} * dst_stride;
+  }
+  Picture separate;
+  if (!in_place && !separate.allocate(to.width, to.height, picture.channels, 1)) return false;
+  const Picture& reduced = picture;
+  std::uint8_t* const out_base = in_place ? picture.pixels.data() : separate.pixels.data();
+  const std::size_t across = std::size_t{to.width} * ch;
+  // Each reduced row is filtered across once; consecutive output rows share at
+  // most their boundary row, which stays in `filtered`.
+  std::vector<float> filtered, sums, weights;
   try {
-    sums.resize(to.width * ch);
+    filtered.resize(across);
+    sums.resize(across);
+    weights.assign(xs.weight.begin(), xs.weight.end());
   } catch (...) {
     return false;
   }
+  std::vector<float> inverse_totals;
+  try {
+    inverse_totals.resize(to.width);
+  } catch (...) {
+    return false;
+  }
+  for (std::uint32_t x = 0; x < to.width; ++x) inverse_totals[x] = static_cast<float>(1.0 / xs.total[x]);
+  std::uint32_t filtered_row = UINT32_MAX;
+  const auto filter_row = [&](std::uint32_t r) {
+    if (r == filtered_row) return;
+    const std::uint8_t* row = reduced.pixels.data() + r * src_stride;
+    switch (ch) {
+      case 1: filter_across<1>(row, xs, weights, inverse_totals, filtered.data()); break;
+      case 2: filter_across<2>(row, xs, weights, inverse_totals, filtered.data()); break;
+      case 3: filter_across<3>(row, xs, weights, inverse_totals, filtered.data()); break;
+      default: filter_across<4>(row, xs, weights, inverse_totals, filtered.data()); break;
+    }
+    filtered_row = r;
+  };
   for (std::uint32_t y = 0; y < to.height; ++y) {
-    std::fill(sums.begin(), sums.end(), 0.0);
+    std::fill(sums.begin(), sums.end(), 0.0f);
     for (std::uint32_t t = ys.first[y]; t < ys.first[y + 1]; ++t) {
-      const std::uint8_t* row = reduced.row(ys.pixel[t]);
-      for (std::uint32_t x = 0; x < to.width; ++x) {
-        double acc[4] = {0, 0, 0, 0};
-        for (std::uint32_t u = xs.first[x]; u < xs.first[x + 1]; ++u) {
-          const std::uint8_t* p = row + xs.pixel[u] * ch;
-          for (std::size_t c = 0; c < ch; ++c) acc[c] += xs.weight[u] * p[c];
-        }
-        for (std::size_t c = 0; c < ch; ++c) sums[x * ch + c] += ys.weight[t] * acc[c];
-      }
+      filter_row(ys.pixel[t]);
+      const float w = static_cast<float>(ys.weight[t]);
+      for (std::size_t i = 0; i < across; ++i) sums[i] += w * filtered[i];
     }
-    std::uint8_t* dst = out.row(y);
-    for (std::uint32_t x = 0; x < to.width; ++x) {
-      const double area = xs.total[x] * ys.total[y];
-      for (std::size_t c = 0; c < ch; ++c) {
-        const double v = std::floor(sums[x * ch + c] / area + 0.5);
-        dst[x * ch + c] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
-      }
+    std::uint8_t* dst = out_base + y * dst_stride;
+    const float inverse_area = static_cast<float>(1.0 / ys.total[y]);
+    for (std::size_t i = 0; i < across; ++i) {
+      const float v = sums[i] * inverse_area + 0.5f;
+      dst[i] = static_cast<std::uint8_t>(v <= 0.0f ? 0.0f : v >= 255.0f ? 255.0f : v);  // truncation = floor here
     }
+  }
+  if (!in_place) {
+    picture = std::move(separate);
+  } else {
+    picture.width = to.width;
+    picture.height = to.height;
   }
   return true;
 }
 
-bool flatten_to_rgb(const Picture& source, Picture& out) noexcept {
-  if (!out.allocate(source.width, source.height, 3, 1)) return false;
-  const std::uint32_t ch = source.channels;
-  const bool wide = source.bytes_per_sample == 2;
-  for (std::uint32_t y = 0; y < source.height; ++y) {
-    const std::uint8_t* src = source.row(y);
-    std::uint8_t* dst = out.row(y);
-    if (!wide && ch == 3) {
-      std::memcpy(dst, src, source.row_bytes());
-      continue;
-    }
-    for (std::uint32_t x = 0; x < source.width; ++x, dst += 3) {
-      std::uint32_t s[4] = {0, 0, 0, 0};
-      for (std::uint32_t c = 0; c < ch; ++c) {
-        if (wide) {
-          std::uint16_t v;
-          std::memcpy(&v, src + (std::size_t{x} * ch + c) * 2, 2);
-          s[c] = (std::uint32_t{v} * 255 + 32767) / 65535;
-        } else {
-          s[c] = src[std::size_t{x} * ch + c];
-        }
-      }
-      std::uint32_t r, g, b, a = 255;
-      if (ch <= 2) {
-        r = g = b = s[0];
-        if (ch == 2) a = s[1];
+bool flatten_to_rgb(Picture& picture) noexcept {
+  if (picture.channels == 3 && picture.bytes_per_sample == 1) return true;
+  // Pixels of three bytes or more are rewritten in place, front to back: pixel i
+  // is read before any write reaches it. Grey pixels grow, so they need room.
+  Picture wider;
+  const bool in_place = picture.pixel_bytes() >= 3;
+  if (!in_place && !wider.allocate(picture.width, picture.height, 3, 1)) return false;
+  const std::uint32_t ch = picture.channels;
+  const bool wide = picture.bytes_per_sample == 2;
+  const std::size_t count = std::size_t{picture.width} * picture.height;
+  const std::size_t step = picture.pixel_bytes();
+  const std::uint8_t* src = picture.pixels.data();
+  std::uint8_t* dst = in_place ? picture.pixels.data() : wider.pixels.data();
+  for (std::size_t i = 0; i < count; ++i, src += step, dst += 3) {
+    std::uint32_t s[4] = {0, 0, 0, 0};
+    for (std::uint32_t c = 0; c < ch; ++c) {
+      if (wide) {
+        std::uint16_t v;
+        std::memcpy(&v, src + c * 2, 2);
+        s[c] = (std::uint32_t{v} * 255 + 32767) / 65535;
       } else {
-        r = s[0];
-        g = s[1];
-        b = s[2];
-        if (ch == 4) a = s[3];
+        s[c] = src[c];
       }
-      const std::uint32_t under = (255 - a) * kBackground;
-      dst[0] = static_cast<std::uint8_t>((r * a + under) / 255);
-      dst[1] = static_cast<std::uint8_t>((g * a + under) / 255);
-      dst[2] = static_cast<std::uint8_t>((b * a + under) / 255);
     }
+    std::uint32_t r, g, b, a = 255;
+    if (ch <= 2) {
+      r = g = b = s[0];
+      if (ch == 2) a = s[1];
+    } else {
+      r = s[0];
+      g = s[1];
+      b = s[2];
+      if (ch == 4) a = s[3];
+    }
+    const std::uint32_t under = (255 - a) * kBackground;
+    dst[0] = static_cast<std::uint8_t>((r * a + under) / 255);
+    dst[1] = static_cast<std::uint8_t>((g * a + under) / 255);
+    dst[2] = static_cast<std::uint8_t>((b * a + under) / 255);
+  }
+  if (!in_place) {
+    picture = std::move(wider);
+  } else {
+    picture.channels = 3;
+    picture.bytes_per_sample = 1;
   }
   return true;
 }

@@ -22,22 +22,22 @@ Size oriented_size(Size stored, int orientation) noexcept;
 // Makes the stored pixels stand as EXIF orientation 1–8 says they are displayed.
 [[nodiscard]] bool apply_orientation(Picture& picture, int orientation) noexcept;
 
-// Box average to `to` (each side at most the source's): every output pixel is the
-// rounded mean, per channel, of the source block that the float steps W/w and H/h
-// map onto it.
-[[nodiscard]] bool box_shrink(const Picture& source, Size to, Picture& out) noexcept;
+// Box average to `to` (each side at most the picture's), in place: every output
+// pixel is the rounded mean, per channel, of the source block that the float
+// steps W/w and H/h map onto it.
+[[nodiscard]] bool box_shrink(Picture& picture, Size to) noexcept;
 
 // The same box average for a picture that was decoded at a reduced scale of
 // `eighths`/8 (a JPEG's DCT scaling): each output pixel covers the source block it
 // would cover in the whole `full`-sized picture, taken from the reduced pixels by
 // the share of each that falls inside it. Keeps the result close to the exact
 // average where the plain box over reduced pixels would shift block edges.
-[[nodiscard]] bool box_shrink_reduced(const Picture& reduced, Size full, std::uint32_t eighths, Size to,
-                                      Picture& out) noexcept;
+[[nodiscard]] bool box_shrink_reduced(Picture& picture, Size full, std::uint32_t eighths, Size to) noexcept;
 
 // 8-bit RGB with alpha flattened onto the background grey:
 // c' = floor((c·a + (255 − a)·244) / 255).
 inline constexpr std::uint8_t kBackground = 244;
-[[nodiscard]] bool flatten_to_rgb(const Picture& source, Picture& out) noexcept;
+// Rewrites the picture as 8-bit RGB, in place where its pixels are wide enough.
+[[nodiscard]] bool flatten_to_rgb(Picture& picture) noexcept;
 
 }  // namespace mv::image
