@@ -1,6 +1,7 @@
 #include "main/dispatcher.h"
 
 #include "main/command_table.h"
+#include "platform/stack_scrub.h"
 
 namespace mv {
 
@@ -38,7 +39,9 @@ void Dispatcher::submit(std::string_view name, nlohmann::json args, Done done) {
     return;
   }
   auto task = [this, command, args = std::move(args), done = std::move(done)]() mutable {
-    done(run(command->name, args));
+    CommandOutcome outcome = run(command->name, args);
+    scrub_stack_below();  // the body's dead frames may still hold keys or plaintext
+    done(std::move(outcome));
   };
   (command->takes_lock ? locking_pool_ : lock_free_pool_).submit(std::move(task));
 }

@@ -68,7 +68,10 @@ TEST(Secrets, NothingSecretRemainsInTheProcessAfterLock) {
   std::vector<std::string> needles = {key_text, master, "a wrong key, also secret"};
   needles.insert(needles.end(), file_keys.begin(), file_keys.end());
   const auto found = test::needles_in_process(runner.pid(), needles);
-  for (const auto& needle : found) ADD_FAILURE() << "still in memory: " << test::to_hex(needle);
+  for (const auto& needle : found) {
+    const auto at = std::find(needles.begin(), needles.end(), needle) - needles.begin();
+    ADD_FAILURE() << "still in memory: needle " << at << " (0 key text, 1 master key, 2 wrong key, then file keys raw/Base64): " << test::to_hex(needle);
+  }
 }
 
 }  // namespace

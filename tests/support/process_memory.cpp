@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -28,8 +30,12 @@ std::vector<std::string> needles_in_process(pid_t pid, const std::vector<std::st
     const ssize_t got = ::pread(mem, region.data(), region.size(), static_cast<off_t>(start));
     if (got <= 0) continue;
     region.resize(static_cast<std::size_t>(got));
-    for (std::size_t i = 0; i < needles.size(); ++i)
-      if (!found[i] && region.find(needles[i]) != std::string::npos) found[i] = true;
+    for (std::size_t i = 0; i < needles.size(); ++i) {
+      const auto at = region.find(needles[i]);
+      if (at == std::string::npos) continue;
+      found[i] = true;
+      if (std::getenv("MV_SHOW_NEEDLES")) std::fprintf(stderr, "needle %zu at +%zx in %s\n", i, at, line.c_str());
+    }
   }
   if (mem >= 0) ::close(mem);
   std::vector<std::string> result;
