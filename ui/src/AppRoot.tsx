@@ -1,4 +1,48 @@
-// Placeholder root until the screens arrive.
+import { useCallback, useEffect, useState } from "react";
+import { backend } from "./backend/backend";
+import { PrefsProvider } from "./prefs/Prefs";
+import { SetupScreen } from "./screens/setup/SetupScreen";
+import { UnlockScreen } from "./screens/unlock/UnlockScreen";
+import { VaultScreen } from "./vault/VaultScreen";
+
+type ScreenState = "waiting" | "none" | "locked" | "unlocked";
+
 export function AppRoot() {
-  return <main className="app">Marrowvale</main>;
+  return (
+    <PrefsProvider>
+      <Screens />
+    </PrefsProvider>
+  );
+}
+
+function Screens() {
+  const [screen, setScreen] = useState<ScreenState>("waiting");
+
+  useEffect(() => {
+    backend.status().then(
+      (status) => setScreen(status === "none" || status === "locked" ? status : "unlocked"),
+      () => setScreen("none"),
+    );
+  }, []);
+
+  // The only right-click menu is the explorer's own.
+  useEffect(() => {
+    const suppress = (event: Event) => event.preventDefault();
+    document.addEventListener("contextmenu", suppress);
+    return () => document.removeEventListener("contextmenu", suppress);
+  }, []);
+
+  const toVault = useCallback(() => setScreen("unlocked"), []);
+  const toUnlock = useCallback(() => setScreen("locked"), []);
+
+  switch (screen) {
+    case "waiting":
+      return <main className="screen auth-screen" />;
+    case "none":
+      return <SetupScreen onCreated={toVault} />;
+    case "locked":
+      return <UnlockScreen onUnlocked={toVault} />;
+    case "unlocked":
+      return <VaultScreen onLocked={toUnlock} onListingFailed={toUnlock} />;
+  }
 }

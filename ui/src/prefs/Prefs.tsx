@@ -1,0 +1,58 @@
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from "react";
+import { localeOf, pickLanguage, tables, type Lang } from "../i18n/languages";
+import type { Messages } from "../i18n/messages";
+import { langPref, readPref, themePref, writePref } from "./storage";
+import { applyToDocument, isDark, pickTheme, systemPrefersDark, watchSystemScheme, type Theme } from "./theme";
+
+export interface Prefs {
+  lang: Lang;
+  locale: string;
+  theme: Theme;
+  t: Messages;
+  setLang(lang: Lang): void;
+  setTheme(theme: Theme): void;
+}
+
+const PrefsContext = createContext<Prefs | null>(null);
+
+function preferredLanguages(): readonly string[] {
+  if (navigator.languages?.length) return navigator.languages;
+  return navigator.language ? [navigator.language] : [];
+}
+
+export function PrefsProvider({ children }: { children: ReactNode }) {
+  // The language found at start-up is not stored: only an explicit choice is.
+  const [lang, setLangState] = useState<Lang>(() => pickLanguage(readPref(langPref), preferredLanguages()));
+  const [theme, setThemeState] = useState<Theme>(() => pickTheme(readPref(themePref)));
+  const [systemDark, setSystemDark] = useState(systemPrefersDark);
+
+  useEffect(() => {
+    if (theme !== "system") return;
+    setSystemDark(systemPrefersDark());
+    return watchSystemScheme(() => setSystemDark(systemPrefersDark()));
+  }, [theme]);
+
+  const locale = localeOf(lang);
+  useLayoutEffect(() => applyToDocument(isDark(theme, systemDark), locale), [theme, systemDark, locale]);
+
+  const setLang = useCallback((next: Lang) => {
+    writePref(langPref, next);
+    setLangState(next);
+  }, []);
+  const setTheme = useCallback((next: Theme) => {
+    writePref(themePref, next);
+    setThemeState(next);
+  }, []);
+
+  const value = useMemo<Prefs>(
+    () => ({ lang, locale, theme, t: tables[lang], setLang, setTheme }),
+    [lang, locale, theme, setLang, setTheme],
+  );
+  return <PrefsContext.Provider value={value}>{children}</PrefsContext.Provider>;
+}
+
+export function usePrefs(): Prefs {
+  const prefs = useContext(PrefsContext);
+  if (!prefs) throw new Error("usePrefs outside PrefsProvider");
+  return prefs;
+}
