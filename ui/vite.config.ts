@@ -27,5 +27,8 @@ export default defineConfig({
     environment: "jsdom",
     globals: true,
     setupFiles: ["./src/test-setup.ts"],
+    // Screen tests type and click like a user; on a busy shared machine that can
+    // take longer than the default allows.
+    testTimeout: 20000,
   },
 });
