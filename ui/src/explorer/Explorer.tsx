@@ -26,6 +26,8 @@ import "./explorer.css";
 export type View = "list" | "grid";
 
 const viewStorageKey = "vq-view";
+export const listingMark = "marrowvale:listing";
+export const listingDrawnMark = "marrowvale:listing-drawn";
 const dragThreshold = 6;
 const hideDoneDelay = 1400;
 
@@ -145,9 +147,19 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
 
   const refresh = useCallback(async () => {
     const next = asListing(await backend.list());
+    performance.mark(listingMark);
     setListing(next);
     setLoaded(true);
   }, [backend]);
+
+  // The frame after a new listing was committed has been painted once a task
+  // queued from its animation frame runs; the pair of marks lets a measurement
+  // see how long a listing takes to reach the screen.
+  useEffect(() => {
+    if (!loaded) return;
+    const frame = requestAnimationFrame(() => setTimeout(() => performance.mark(listingDrawnMark)));
+    return () => cancelAnimationFrame(frame);
+  }, [listing, loaded]);
 
   // A folder that disappeared from the listing cannot stay open.
   useEffect(() => {
