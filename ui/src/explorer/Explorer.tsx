@@ -15,7 +15,8 @@ import { HideQueue, type InspectedBatch } from "./hideQueue";
 import { ChevronRight, FolderIcon, FolderPlusIcon, GridIcon, ListIcon, PageIcon, PlusIcon, UpIcon } from "./icons";
 import { ListHeader, ListRow, Tile } from "./Items";
 import { gridGap, gridGeometry, gridPadding, listHeaderHeight, listSpan, rowHeight, scrollToShow, type Viewport } from "./layout";
-import { keyAction, keyLabel, type KeyAction } from "./keymap";
+import { isFromTextField, keyLabel } from "../keys/keys";
+import { keyAction, type KeyAction } from "./keymap";
 import { breadcrumb, emptyListing, folderMap, splitKeys, targetName, type FileView, type FolderId, type Listing, type VisibleItem } from "./model";
 import { initialSort, nextSort, visibleItems, type Sort, type SortKey } from "./order";
 import type { ExplorerBackend, ExplorerHost, Toaster } from "./ports";
@@ -52,11 +53,6 @@ function asListing(value: unknown): Listing {
   const v = value as Partial<Listing> | null;
   if (!v || !Array.isArray(v.folders) || !Array.isArray(v.files)) throw null;
   return { folders: v.folders, files: v.files };
-}
-
-function isTextField(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || target.tagName === "INPUT" || target.tagName === "TEXTAREA" || target.tagName === "SELECT";
 }
 
 interface MenuState {
@@ -480,7 +476,7 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (live.current.modal || isTextField(e.target)) return;
+      if (live.current.modal || isFromTextField(e)) return;
       const one = singleSelected();
       const action = keyAction(
         { key: e.key, ctrl: e.ctrlKey || e.metaKey, alt: e.altKey, shift: e.shiftKey },

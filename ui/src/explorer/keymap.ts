@@ -50,29 +50,3 @@ export function keyAction(p: KeyPress, c: KeyContext): KeyAction | null {
   if (navKeys.includes(k) && !p.alt && c.visibleCount > 0) return { type: "nav", key: k as NavKey, extend: p.shift };
   return null;
 }
-
-// Apple systems show keys as symbols, modifiers first in the order ⌥ ⇧ ⌘.
-export function isApplePlatform(platform: string = navigator.platform): boolean {
-  return /Mac|iPhone|iPad/.test(platform);
-}
-
-const appleSymbols: Record<string, string> = {
-  Ctrl: "⌘",
-  Alt: "⌥",
-  Shift: "⇧",
-  Enter: "↩",
-  Backspace: "⌫",
-  Delete: "⌫",
-  Del: "⌫",
-  Esc: "esc",
-};
-const appleModifierOrder = ["Alt", "Shift", "Ctrl"];
-
-// "Ctrl+Shift+N" as written everywhere keys are shown.
-export function keyLabel(combo: string, apple: boolean): string {
-  if (!apple) return combo;
-  const parts = combo.split("+");
-  const mods = appleModifierOrder.filter((m) => parts.includes(m));
-  const rest = parts.filter((p) => !appleModifierOrder.includes(p));
-  return [...mods, ...rest].map((p) => appleSymbols[p] ?? p).join("");
-}

@@ -5,7 +5,7 @@ import { de } from "../i18n/tables/de";
 import { extensionBadge, isImage, typeLabel } from "./fileTypes";
 import { proposedFolderName, moveTreeRows } from "./folderTree";
 import { localeFormat } from "./format";
-import { keyAction, keyLabel, type KeyContext, type KeyPress } from "./keymap";
+import { keyAction, type KeyContext, type KeyPress } from "./keymap";
 import { breadcrumb, folderMap, splitKeys, type FileView, type FolderObj, type Listing } from "./model";
 import { initialSort, nextSort, visibleItems, type Sort } from "./order";
 import { gridGeometry, listSpan, scrollToShow } from "./layout";
@@ -242,13 +242,6 @@ describe("keyboard map", () => {
     ["Meta counts as Ctrl (passed as ctrl)", press("a", { ctrl: true }), ctx(), "selectAll"],
   ])("%s", (_, p, c, expected) => {
     expect(keyAction(p, c)?.type ?? null).toBe(expected);
-  });
-
-  test("key labels", () => {
-    expect(keyLabel("Ctrl+Shift+N", false)).toBe("Ctrl+Shift+N");
-    expect(keyLabel("Ctrl+Shift+N", true)).toBe("⇧⌘N");
-    expect(keyLabel("Ctrl+Backspace", true)).toBe("⌘⌫");
-    expect(keyLabel("Enter", true)).toBe("↩");
   });
 });
 

@@ -34,7 +34,7 @@ describe("SettingsDialog", () => {
     await screen.findByRole("button", { name: "Bloquear" });
     fireEvent.keyDown(window, { key: "F1" });
     const keysOf = (label: string) =>
-      (screen.getByText(label).closest("li")!.lastElementChild as HTMLElement).textContent;
+      (within(screen.getByRole("dialog")).getByText(label).closest("li")!.lastElementChild as HTMLElement).textContent;
     expect(keysOf("Nova pasta")).toBe("Ctrl+Shift+N");
     expect(keysOf("Voltar uma pasta")).toBe("Backspace/Alt+↑");
     expect(keysOf("Mover a seleção")).toBe("↑↓←→");
@@ -49,8 +49,8 @@ describe("SettingsDialog", () => {
     expect(screen.getByRole("button", { name: "Bloquear" })).toHaveAttribute("title", "Bloquear (⌘L)");
     fireEvent.keyDown(window, { key: "F1" });
     const keysOf = (label: string) =>
-      (screen.getByText(label).closest("li")!.lastElementChild as HTMLElement).textContent;
-    expect(await screen.findByText("Nova pasta")).toBeInTheDocument();
+      (within(screen.getByRole("dialog")).getByText(label).closest("li")!.lastElementChild as HTMLElement).textContent;
+    expect(await within(screen.getByRole("dialog")).findByText("Nova pasta")).toBeInTheDocument();
     expect(keysOf("Nova pasta")).toBe("⇧⌘N");
     expect(keysOf("Excluir pasta")).toBe("⌘⌫");
     expect(keysOf("Voltar uma pasta")).toBe("⌘↑/⌫");

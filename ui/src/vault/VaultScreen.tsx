@@ -1,13 +1,22 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import { backend, openSupport } from "../backend/backend";
 import { Icon } from "../components/Icon";
 import { Logo } from "../components/Logo";
 import { Toast, useToast } from "../components/Toast";
-import { isCtrl, isFromTextField, isSettingsKey, keyLabel } from "../keys/keys";
+import { Explorer } from "../explorer/Explorer";
+import type { ExplorerHost } from "../explorer/ports";
+import { isApplePlatform, keyLabel } from "../keys/keys";
+import { host } from "../platform/host";
 import { usePrefs } from "../prefs/Prefs";
 import { settingsTooltip } from "../settings/SettingsCornerButton";
 import { SettingsDialog, type SettingsTab } from "../settings/SettingsDialog";
-import { ExplorerPlaceholder } from "./ExplorerPlaceholder";
+
+// The native dialogs and outside drags, asked for only when used.
+const desktop: ExplorerHost = {
+  openFiles: (title) => host().openFiles(title),
+  saveFile: (title, name) => host().saveFile(title, name),
+  onDragDrop: (listener) => host().onDragDrop(listener),
+};
 
 interface VaultScreenProps {
   // After `lock` answered, whatever it answered.
@@ -17,9 +26,9 @@ interface VaultScreenProps {
 }
 
 export function VaultScreen({ onLocked, onListingFailed }: VaultScreenProps) {
-  const { t } = usePrefs();
+  const { t, locale } = usePrefs();
   const [settings, setSettings] = useState<SettingsTab | null>(null);
-  const { toast, showToast } = useToast();
+  const { toast, showToast, clearToast } = useToast();
   const locking = useRef(false);
   const modal = settings !== null;
 
@@ -30,20 +39,8 @@ export function VaultScreen({ onLocked, onListingFailed }: VaultScreenProps) {
     onLocked();
   }, [onLocked]);
 
-  // The screen-wide shortcuts; the explorer adds its own to these.
-  useEffect(() => {
-    if (modal) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (isFromTextField(event)) return;
-      if (isSettingsKey(event)) setSettings("general");
-      else if (event.key === "F1") setSettings("shortcuts");
-      else if (isCtrl(event) && event.key.toLowerCase() === "l") void lock();
-      else return;
-      event.preventDefault();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [modal, lock]);
+  const toaster = useMemo(() => ({ show: showToast, clear: clearToast }), [showToast, clearToast]);
+  const apple = useMemo(() => isApplePlatform(), []);
 
   return (
     <div className="screen vault-screen">
@@ -64,7 +61,18 @@ export function VaultScreen({ onLocked, onListingFailed }: VaultScreenProps) {
           </button>
         </div>
       </header>
-      <ExplorerPlaceholder onListingFailed={onListingFailed} showToast={showToast} />
+      <Explorer
+        t={t}
+        locale={locale}
+        backend={backend}
+        host={desktop}
+        toast={toaster}
+        apple={apple}
+        shellModal={modal}
+        onLock={() => void lock()}
+        onSettings={setSettings}
+        onListingLost={onListingFailed}
+      />
       <Toast toast={toast} />
       {settings && <SettingsDialog tab={settings} onVaultScreen onClose={() => setSettings(null)} />}
     </div>
