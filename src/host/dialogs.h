@@ -1,0 +1,34 @@
+#pragma once
+// The native open and save dialogs the page can call. Each answers with JSON
+// text: a list of paths / a path, or null when the user cancels.
+#include <functional>
+#include <string>
+
+#include <gtk/gtk.h>
+
+namespace mv::host {
+
+using DialogDone = std::function<void(std::string json_answer)>;
+
+class Dialogs {
+ public:
+  explicit Dialogs(GtkWindow* parent) : parent_(parent) {}
+
+  // Several files, no folders, no filter.
+  void open_files(const std::string& title, DialogDone done);
+  // The user confirms before an existing file is replaced: restoring writes
+  // exactly the chosen path.
+  void save_file(const std::string& title, const std::string& proposed_name, DialogDone done);
+
+ private:
+  GtkWindow* parent_;
+};
+
+#ifdef MARROWVALE_AUTOMATION_BUILD
+// Under automation a test may answer dialogs itself: MARROWVALE_DIALOG_ANSWERS
+// names a file whose lines are JSON answers, taken one per dialog from the top.
+// Without such a line the real dialog opens.
+bool take_queued_dialog_answer(std::string& answer);
+#endif
+
+}  // namespace mv::host

@@ -1,0 +1,122 @@
+#include "host/page_bridge.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "host/page_script.h"
+#include "vault/json_writer.h"
+#include "vault/secure.h"
+
+namespace mv::host {
+namespace {
+
+// A reply that WebKit keeps waiting for until the main thread answers it.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+
+  // Safe from any thread: the answer is handed to the main loop, which never
+  // waits for it.
+  static void answer(std::shared_ptr<PendingReply> pending, std::string envelope) {
+    struct Answer {
+      std::shared_ptr<PendingReply> pending;
+      std::string envelope;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          std::unique_ptr<Answer> a(static_cast<Answer*>(data));
+          JSCValue* value = jsc_value_new_string(a->pending->context_, a->envelope.c_str());
+          webkit_script_message_reply_return_value(a->pending->reply_, value);
+          g_object_unref(value);
+          return G_SOURCE_REMOVE;
+        },
+        new Answer{std::move(pending), std::move(envelope)}, nullptr);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+std::string ok_envelope(std::string_view json_value) {
+  std::string out = "{\"ok\":";
+  out += json_value;
+  out += '}';
+  return out;
+}
+
+std::string err_envelope(std::string_view message) {
+  std::string out = "{\"err\":";
+  json_out::string(out, message);
+  out += '}';
+  return out;
+}
+
+std::string string_member(const nlohmann::json& message, const char* name) {
+  const auto it = message.find(name);
+  return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+void PageBridge::install(WebKitUserContentManager* content, const char* page_origin) {
+  const std::string pattern = std::string(page_origin) + "/*";
+  const char* allow[] = {pattern.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  g_signal_connect(content, "script-message-with-reply-received::marrowvale", G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+}
+
+gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                gpointer self) {
+  static_cast<PageBridge*>(self)->handle(jsc_value_to_string(message), reply, jsc_value_get_context(message));
+  return TRUE;  // answered later, from the main thread
+}
+
+void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext* context) {
+  auto pending = std::make_shared<PendingReply>(reply, context);
+  nlohmann::json message = nlohmann::json::parse(text ? text : "", nullptr, /*allow_exceptions=*/false);
+  if (text != nullptr) {
+    wipe(text, std::strlen(text));  // it may carry the user's key
+    g_free(text);
+  }
+  if (message.is_discarded() || !message.is_object()) {
+    return PendingReply::answer(std::move(pending), err_envelope("invalid message from the page"));
+  }
+
+  const std::string op = string_member(message, "op");
+  if (op == "invoke") {
+    const auto cmd = message.find("cmd");
+    if (cmd == message.end() || !cmd->is_string()) {
+      return PendingReply::answer(std::move(pending), err_envelope("invalid message: \"cmd\" must be a string"));
+    }
+    nlohmann::json args = message.contains("args") ? std::move(message["args"]) : nlohmann::json::object();
+    dispatcher_.submit(cmd->get<std::string>(), std::move(args), [pending](CommandOutcome outcome) {
+      PendingReply::answer(pending, outcome ? ok_envelope(*outcome) : err_envelope(outcome.error()));
+    });
+    return;
+  }
+  auto dialog_done = [pending](std::string answer) { PendingReply::answer(pending, ok_envelope(answer)); };
+  if (op == "open_files") return dialogs_.open_files(string_member(message, "title"), std::move(dialog_done));
+  if (op == "save_file") {
+    return dialogs_.save_file(string_member(message, "title"), string_member(message, "name"), std::move(dialog_done));
+  }
+  PendingReply::answer(std::move(pending), err_envelope("invalid message: unknown operation"));
+}
+
+}  // namespace mv::host

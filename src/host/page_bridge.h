@@ -1,0 +1,31 @@
+#pragma once
+// The page's command channel: messages from `window.marrowvale` arrive on the
+// main thread, command bodies run on the dispatcher's workers, and every answer
+// goes back to the page from the main thread.
+#include <webkit2/webkit2.h>
+
+#include "host/dialogs.h"
+#include "main/dispatcher.h"
+
+namespace mv::host {
+
+class PageBridge {
+ public:
+  PageBridge(Dispatcher& dispatcher, Dialogs& dialogs) : dispatcher_(dispatcher), dialogs_(dialogs) {}
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
+
+  // Adds the page script and the message handler. `page_origin` limits the
+  // script to the app's own page.
+  void install(WebKitUserContentManager* content, const char* page_origin);
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  void handle(char* text, WebKitScriptMessageReply* reply, JSCContext* context);
+
+  Dispatcher& dispatcher_;
+  Dialogs& dialogs_;
+};
+
+}  // namespace mv::host

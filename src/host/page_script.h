@@ -1,0 +1,50 @@
+#pragma once
+// The script the host adds to the page before the page's own script runs. It
+// defines `window.marrowvale` (see ui/src/platform/host.ts) on top of the
+// message handler named kMessageHandler.
+namespace mv::host {
+
+inline constexpr const char* kMessageHandler = "marrowvale";
+
+// The host calls this function (with one event object) to deliver
+// drag-and-drop events to the listeners registered through onDragDrop.
+inline constexpr const char* kDragDropHook = "__marrowvaleDragDrop";
+
+inline constexpr const char* kPageScript = R"js((() => {
+  "use strict";
+  const channel = window.webkit.messageHandlers.marrowvale;
+  // Every answer is the JSON text {"ok": value} or {"err": "message"}; a failure
+  // rejects with the message string itself, as the page expects.
+  const call = async (message) => {
+    const answer = JSON.parse(await channel.postMessage(JSON.stringify(message)));
+    if (Object.prototype.hasOwnProperty.call(answer, "err")) throw answer.err;
+    return answer.ok;
+  };
+  const listeners = new Set();
+  const deliver = (event) => {
+    for (const entry of [...listeners]) {
+      try {
+        entry.listener(event);
+      } catch (error) {
+        // One faulty listener must not keep the event from the others.
+        setTimeout(() => { throw error; });
+      }
+    }
+  };
+  Object.defineProperty(window, "__marrowvaleDragDrop", { value: deliver });
+  const api = Object.freeze({
+    invoke: (cmd, args = {}) => call({ op: "invoke", cmd: String(cmd), args }),
+    openFiles: (title) => call({ op: "open_files", title: String(title) }),
+    saveFile: (title, proposedName) =>
+      call({ op: "save_file", title: String(title), name: String(proposedName) }),
+    onDragDrop: (listener) => {
+      const entry = { listener };
+      listeners.add(entry);
+      return () => { listeners.delete(entry); };
+    },
+  });
+  Object.defineProperty(window, "marrowvale", { value: api, enumerable: true });
+})();
+)js";
+
+}  // namespace mv::host

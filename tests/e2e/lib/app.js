@@ -1,0 +1,158 @@
+// Starts the real executable under WebKitWebDriver with folders of its own and
+// gives the scenario a selenium session on its window, plus the X tools that
+// act as the user (xdotool, python3-xlib) and a screenshot at the end.
+import { execFile, spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync, existsSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { Capabilities, WebDriver } from "selenium-webdriver";
+import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+
+const run = promisify(execFile);
+
+export const appBinary = required("MARROWVALE_BIN");
+export const dragSourceBinary = process.env.E2E_DRAG_SOURCE;
+export const screenshotDir = required("E2E_SCREENSHOTS");
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: run the end-to-end tests through scripts/e2e`);
+  return value;
+}
+
+export async function x(tool, ...args) {
+  const { stdout } = await run(tool, args.map(String), { env: process.env });
+  return stdout.trim();
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+async function until(what, probe, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch {
+      // not yet
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+export { until, sleep };
+
+// One running app for one scenario. `name` names its screenshot.
+export async function startApp(name, { env = {} } = {}) {
+  const root = mkdtempSync(join(tmpdir(), `mv-e2e-${name}-`));
+  const dirs = {
+    root,
+    data: join(root, "data"),
+    runtime: join(root, "runtime"),
+    home: join(root, "home"),
+    files: join(root, "files"),
+  };
+  const cache = join(dirs.home, ".cache");
+  for (const dir of [dirs.data, dirs.runtime, dirs.home, cache, dirs.files]) mkdirSync(dir, { recursive: true, mode: 0o700 });
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: {
+      ...process.env,
+      HOME: dirs.home,
+      XDG_DATA_HOME: dirs.data,
+      XDG_RUNTIME_DIR: dirs.runtime,
+      XDG_CONFIG_HOME: join(dirs.home, ".config"),
+      XDG_CACHE_HOME: cache,
+      GSETTINGS_BACKEND: "memory",
+      MARROWVALE_AUTOMATION: "1",
+      ...env,
+    },
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+  const url = `http://127.0.0.1:${port}`;
+  await until("WebKitWebDriver", async () => (await fetch(`${url}/status`)).ok);
+  const capabilities = new Capabilities({ "webkitgtk:browserOptions": { binary: appBinary, args: [] } });
+  const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
+  const app = new App(name, dirs, driver, driverProcess);
+  await until("the page's host interface", () =>
+    driver.executeScript("return document.readyState === 'complete' && !!window.marrowvale"),
+  );
+  app.window = await until("the window", async () => (await x("xdotool", "search", "--onlyvisible", "--name", "^Marrowvale$")).split("\n")[0]);
+  app.pid = Number(await x("xdotool", "getwindowpid", app.window));
+  return app;
+}
+
+class App {
+  constructor(name, dirs, driver, driverProcess) {
+    this.name = name;
+    this.dirs = dirs;
+    this.driver = driver;
+    this.driverProcess = driverProcess;
+  }
+
+  // Calls window.marrowvale from the page; answers {ok} or {err}.
+  async call(method, ...args) {
+    return this.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const [method, args] = [arguments[0], arguments[1]];
+       window.marrowvale[method](...args).then((ok) => done({ ok }), (err) => done({ err }));`,
+      method,
+      args,
+    );
+  }
+
+  invoke(cmd, args) {
+    return this.call("invoke", cmd, ...(args === undefined ? [] : [args]));
+  }
+
+  async screenshot() {
+    mkdirSync(screenshotDir, { recursive: true });
+    const file = join(screenshotDir, `${this.name}.png`);
+    // The window alone while it is there; the whole screen otherwise.
+    await x("import", "-window", this.running() ? this.window : "root", file).catch(() => x("import", "-window", "root", file));
+    return file;
+  }
+
+  running() {
+    try {
+      process.kill(this.pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  // Closes the window as a window manager does for the user: WM_DELETE_WINDOW.
+  async closeWindow() {
+    await x("/usr/bin/python3", new URL("../tools/close_window.py", import.meta.url).pathname, this.window);
+  }
+
+  async stop() {
+    try {
+      await this.driver.quit();
+    } catch {
+      // the app may be gone already
+    }
+    this.driverProcess.kill();
+    await until("the app to end", () => !this.running(), 10000).catch(() => process.kill(this.pid, "SIGKILL"));
+    rmSync(this.dirs.root, { recursive: true, force: true });
+  }
+}
+
+export function exists(path) {
+  return existsSync(path);
+}

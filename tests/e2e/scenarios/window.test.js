@@ -1,0 +1,20 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { startApp, x } from "../lib/app.js";
+
+test("the window opens at 980 × 660, titled Marrowvale, showing the page", async () => {
+  const app = await startApp("window");
+  try {
+    assert.equal(await x("xdotool", "getwindowname", app.window), "Marrowvale");
+    const geometry = await x("xdotool", "getwindowgeometry", "--shell", app.window);
+    assert.match(geometry, /^WIDTH=980$/m);
+    assert.match(geometry, /^HEIGHT=660$/m);
+    assert.equal(await app.driver.getTitle(), "Marrowvale");
+    assert.equal(await app.driver.getCurrentUrl(), "marrowvale://app/index.html");
+    assert.ok(await app.driver.executeScript("return document.getElementById('root').childElementCount > 0"));
+    await app.screenshot();
+  } finally {
+    await app.stop();
+  }
+});
