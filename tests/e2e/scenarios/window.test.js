@@ -1,7 +1,8 @@
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { test } from "node:test";
 
-import { startApp, x } from "../lib/app.js";
+import { appBinary, startApp, x } from "../lib/app.js";
 
 test("the window opens at 980 × 660, titled Marrowvale, showing the page", async () => {
   const app = await startApp("window");
@@ -17,4 +18,13 @@ test("the window opens at 980 × 660, titled Marrowvale, showing the page", asyn
   } finally {
     await app.stop();
   }
+});
+
+test("without a folder for its data the app stops at start-up with the fatal text and no window", () => {
+  const env = { ...process.env, XDG_DATA_HOME: "relative/not/allowed" };
+  delete env.HOME;
+  const result = spawnSync(appBinary, [], { env, encoding: "utf8", timeout: 30000 });
+  assert.notEqual(result.status, 0);
+  assert.equal(result.signal, null);
+  assert.match(result.stderr, /^falha ao iniciar o Marrowvale$/m);
 });
