@@ -1,9 +1,5 @@
 #include "vault/image.h"
 
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
-#include <unicode/stringpiece.h>
-
 #include <array>
 #include <climits>
 
@@ -12,23 +8,12 @@
 #include "vault/image_detect.h"
 #include "vault/image_encode.h"
 #include "vault/image_resize.h"
+#include "vault/text.h"
 
 namespace mv {
 namespace {
 
 constexpr std::array<std::string_view, 8> kImageExtensions = {"jpg", "jpeg", "png", "gif", "webp", "bmp", "tif", "tiff"};
-
-std::optional<std::string> lower_case(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
-  std::string lower;
-  icu::StringByteSink<std::string> sink(&lower, static_cast<std::int32_t>(text.size()));
-  UErrorCode status = U_ZERO_ERROR;
-  // "" is ICU's root locale; a null locale would mean the process default.
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())), sink,
-                            nullptr, status);
-  if (U_FAILURE(status)) return std::nullopt;
-  return lower;
-}
 
 bool decode(image::Bytes file, std::uint32_t longest_side, bool reduced_jpeg_decoding, image::Decoded& out) {
   using image::Format;
@@ -52,7 +37,7 @@ bool is_image_name(std::string_view name) {
   if (dot == std::string_view::npos || dot == 0 || name == "..") return false;
   const std::string_view extension = name.substr(dot + 1);
   if (extension.empty()) return false;
-  const auto lower = lower_case(extension);
+  const auto lower = to_lower_case(extension);
   if (!lower) return false;
   for (const auto known : kImageExtensions)
     if (*lower == known) return true;

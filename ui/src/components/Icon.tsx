@@ -54,6 +54,11 @@ const drawings = {
 export type IconName = keyof typeof drawings;
 
 export function Icon({ name, size = 18 }: { name: IconName; size?: number }) {
+  return <IconFrame size={size}>{drawings[name]}</IconFrame>;
+}
+
+// The shared outline frame: a 24-unit grid, decorative, hidden from assistive technology.
+export function IconFrame({ size = 18, children }: { size?: number; children: ReactNode }) {
   return (
     <svg
       className="icon"
@@ -68,7 +73,7 @@ export function Icon({ name, size = 18 }: { name: IconName; size?: number }) {
       aria-hidden="true"
       focusable="false"
     >
-      {drawings[name]}
+      {children}
     </svg>
   );
 }

@@ -1,25 +1,5 @@
 // Outline icons on a 24-unit grid; decorative, so hidden from assistive technology.
-import type { ReactNode } from "react";
-
-function Icon({ size = 18, children }: { size?: number; children: ReactNode }) {
-  return (
-    <svg
-      className="icon"
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={1.6}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      focusable="false"
-    >
-      {children}
-    </svg>
-  );
-}
+import { IconFrame as Icon } from "../components/Icon";
 
 type P = { size?: number };
 
