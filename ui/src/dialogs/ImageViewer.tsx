@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useLayoutEffect, useState } from "react";
 import { errorText } from "../i18n/errorText";
 import type { Messages } from "../i18n/messages";
 import { ChevronLeft, ChevronRight, CloseIcon } from "../explorer/icons";
@@ -46,7 +46,7 @@ export function ImageViewer({ t, images, id, sizeText, preview, onShow, onClose,
     // A failure text is fixed in the language it arrived in; changing language asks nothing again.
   }, [id, preview]);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === "Escape") {
         onClose();

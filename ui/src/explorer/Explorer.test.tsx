@@ -6,6 +6,7 @@ import type { DragDropEvent } from "../platform/host";
 import { Explorer, type ExplorerProps } from "./Explorer";
 import type { FileView, FolderObj, Listing } from "./model";
 import type { ExplorerBackend } from "./ports";
+import { expectAlert } from "../test/alert";
 
 const folder = (id: string, name: string, parent: string | null = null): FolderObj => ({ id, name, parent, created: 1 });
 const file = (id: string, name: string, folderId: string | null = null, size = 2048): FileView => ({
@@ -263,7 +264,7 @@ describe("item actions", () => {
     expect(screen.getByRole("button", { name: "Create folder" })).toBeDisabled();
     await user.clear(field);
     await user.type(field, "albums{Enter}");
-    expect(await screen.findByRole("alert")).toHaveTextContent("A folder with that name already exists here.");
+    await expectAlert("A folder with that name already exists here.");
     await user.type(field, "2");
     expect(screen.queryByRole("alert")).toBeNull();
     await user.type(field, " {Enter}");

@@ -474,7 +474,8 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
     [onSettings, onLock, pickFiles, newFolder, openMoveDialog, restore, setView, openDefault, refresh, deleteFolder, goUp, activate, rename, scrollToIndex, singleSelected],
   );
 
-  useEffect(() => {
+  // Attached during the commit, so no key pressed as the screen appears is lost.
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (live.current.modal || isFromTextField(e)) return;
       const one = singleSelected();

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useLayoutEffect, useState } from "react";
 import { Icon } from "../components/Icon";
 import { isSettingsKey, keyLabel } from "../keys/keys";
 import { usePrefs } from "../prefs/Prefs";
@@ -10,7 +10,8 @@ export function SettingsCornerButton() {
   const { t } = usePrefs();
   const [open, setOpen] = useState<SettingsTab | null>(null);
 
-  useEffect(() => {
+  // A layout effect: the key works from the moment the screen is on view.
+  useLayoutEffect(() => {
     if (open) return;
     const onKey = (event: KeyboardEvent) => {
       const tab: SettingsTab | null = event.key === "F1" ? "shortcuts" : isSettingsKey(event) ? "general" : null;

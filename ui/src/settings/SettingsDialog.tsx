@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { Icon, type IconName } from "../components/Icon";
 import { Modal } from "../components/Modal";
 import { languages } from "../i18n/languages";
@@ -24,7 +24,7 @@ export function SettingsDialog({ tab: initialTab, onVaultScreen, onClose }: Sett
 
   // Registered in the capture phase on the window, so the dialog sees these keys
   // before any screen's own shortcuts do, and they go no further.
-  useEffect(() => {
+  useLayoutEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       let act: (() => void) | null = null;
       if (event.key === "Escape") act = () => closeRef.current();

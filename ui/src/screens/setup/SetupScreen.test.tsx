@@ -1,6 +1,7 @@
 import { screen, within } from "@testing-library/react";
 import { pending, reject } from "../../test/fakeHost";
 import { renderApp } from "../../test/renderApp";
+import { expectAlert } from "../../test/alert";
 
 async function openSetup(answers: Parameters<typeof renderApp>[0] = {}) {
   const app = renderApp({ status: "none", create_vault: null, ...answers });
@@ -63,7 +64,7 @@ describe("SetupScreen", () => {
     await user.type(screen.getByLabelText("Confirm key"), "kxmwqzrtbv");
     await user.click(screen.getByRole("checkbox"));
     await user.click(screen.getByRole("button", { name: "Create vault" }));
-    expect(await screen.findByRole("alert")).toHaveTextContent("A vault already exists on this computer.");
+    await expectAlert("A vault already exists on this computer.");
     expect(screen.getByLabelText("Create access key")).toHaveValue("kxmwqzrtbv");
     expect(screen.getByLabelText("Create access key")).toBeEnabled();
     expect(screen.getByRole("button", { name: "Create vault" })).toBeEnabled();

@@ -1,6 +1,7 @@
 import { fireEvent, screen, waitFor } from "@testing-library/react";
 import { pending, reject } from "../../test/fakeHost";
 import { renderApp } from "../../test/renderApp";
+import { expectAlert } from "../../test/alert";
 
 async function openUnlock(answers: Parameters<typeof renderApp>[0]) {
   const app = renderApp({ status: "locked", ...answers });
@@ -22,7 +23,7 @@ describe("UnlockScreen", () => {
     const { user, calls } = renderApp({ status: "locked", unlock: reject("Chave incorreta.") });
     const field = await screen.findByLabelText("Access key");
     await user.type(field, "wrong key 1{Enter}");
-    expect(await screen.findByRole("alert")).toHaveTextContent("Incorrect key.");
+    await expectAlert("Incorrect key.");
     expect(field).toHaveClass("shake");
     expect(field).toHaveValue("wrong key 1");
     expect(field).toHaveFocus();
@@ -60,7 +61,7 @@ describe("UnlockScreen", () => {
   ])("%s is shown as such", async (_, rejection, shown) => {
     const { field, user } = await openUnlock({ unlock: reject(rejection) });
     await user.type(field, "x{Enter}");
-    expect(await screen.findByRole("alert")).toHaveTextContent(shown);
+    await expectAlert(shown);
   });
 
   test("the key can be shown and hidden again", async () => {
