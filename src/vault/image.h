@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "vault/image_decode.h"
 #include "vault/image_picture.h"
 #include "vault/secure.h"
 
@@ -24,6 +25,12 @@ bool is_image_name(std::string_view name);
 // picture of a supported format or needs more than the decode budget.
 std::optional<SecretBytes> render_jpeg(std::span<const std::uint8_t> file, std::uint32_t longest_side,
                                        int quality) noexcept;
+
+// The same for a file that is still arriving: a JPEG is decoded as its bytes
+// come, any other format once they are all there. Nothing when the file does not
+// arrive whole; a JPEG complete before its bytes stopped may still give a
+// picture, which is the caller's to discard.
+std::optional<SecretBytes> render_jpeg(image::ArrivingFile& file, std::uint32_t longest_side, int quality) noexcept;
 
 // The same pipeline up to the flattened RGB picture. With `reduced_jpeg_decoding`
 // a JPEG may be decoded at a smaller DCT scale before the box average.

@@ -49,9 +49,52 @@ int orientation_of(j_decompress_ptr cinfo) {
   return 1;
 }
 
+// Hands libjpeg the bytes of an arriving file as they come.
+struct ArrivingSource {
+  jpeg_source_mgr mgr;  // first: libjpeg hands back a pointer to it
+  ArrivingFile* file;
+  std::size_t handed;  // bytes given to libjpeg so far
+};
+
+void arriving_init(j_decompress_ptr) {}
+void arriving_term(j_decompress_ptr) {}
+
+boolean arriving_fill(j_decompress_ptr cinfo) {
+  auto* source = reinterpret_cast<ArrivingSource*>(cinfo->src);
+  const std::size_t arrived = source->file->await(source->handed);
+  if (arrived > source->handed) {
+    source->mgr.next_input_byte = source->file->data() + source->handed;
+    source->mgr.bytes_in_buffer = arrived - source->handed;
+    source->handed = arrived;
+    return TRUE;
+  }
+  // The end, answered as libjpeg's memory source answers it: a warning (which
+  // on_message turns into failure) and an end-of-image marker.
+  static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+  WARNMS(cinfo, JWRN_JPEG_EOF);
+  source->mgr.next_input_byte = kEndOfImage;
+  source->mgr.bytes_in_buffer = sizeof kEndOfImage;
+  return TRUE;
+}
+
+// Skipped segments may run past what has arrived so far.
+void arriving_skip(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr* source = cinfo->src;
+  auto rest = static_cast<std::size_t>(count);
+  while (rest > source->bytes_in_buffer) {
+    rest -= source->bytes_in_buffer;
+    source->bytes_in_buffer = 0;
+    (void)source->fill_input_buffer(cinfo);
+  }
+  source->next_input_byte += rest;
+  source->bytes_in_buffer -= rest;
+}
+
 // Kept free of objects with destructors: a libjpeg error leaves it by longjmp.
+// Reads `source` when given, else `file` from memory.
 bool decompress(jpeg_decompress_struct& cinfo, ErrorTrap& trap, jpeg_progress_mgr& progress, Bytes file,
-                std::uint32_t fit_longest, Decoded& out) {
+                jpeg_source_mgr* source, std::uint32_t fit_longest, Decoded& out) {
   cinfo.err = jpeg_std_error(&trap.mgr);
   trap.mgr.error_exit = on_error;
   trap.mgr.emit_message = on_message;
@@ -64,7 +107,10 @@ bool decompress(jpeg_decompress_struct& cinfo, ErrorTrap& trap, jpeg_progress_mg
   cinfo.mem->max_memory_to_use = static_cast<long>(kDecodeBudget);
   progress.progress_monitor = on_progress;
   cinfo.progress = &progress;
-  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  if (source != nullptr)
+    cinfo.src = source;
+  else
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
 
@@ -150,7 +196,21 @@ bool decode_jpeg(Bytes file, std::optional<std::uint32_t> fit_longest, Decoded& 
   jpeg_decompress_struct cinfo{};
   ErrorTrap trap{};
   jpeg_progress_mgr progress{};
-  return decompress(cinfo, trap, progress, file, fit_longest.value_or(0), out);
+  return decompress(cinfo, trap, progress, file, nullptr, fit_longest.value_or(0), out);
+}
+
+bool decode_jpeg(ArrivingFile& file, std::optional<std::uint32_t> fit_longest, Decoded& out) noexcept {
+  jpeg_decompress_struct cinfo{};
+  ErrorTrap trap{};
+  jpeg_progress_mgr progress{};
+  ArrivingSource source{};
+  source.mgr.init_source = arriving_init;
+  source.mgr.fill_input_buffer = arriving_fill;
+  source.mgr.skip_input_data = arriving_skip;
+  source.mgr.resync_to_restart = jpeg_resync_to_restart;
+  source.mgr.term_source = arriving_term;
+  source.file = &file;
+  return decompress(cinfo, trap, progress, {}, &source.mgr, fit_longest.value_or(0), out);
 }
 
 }  // namespace mv::image

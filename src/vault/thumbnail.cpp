@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "vault/blob_feed.h"
 #include "vault/file_io.h"
 #include "vault/image.h"
 #include "vault/messages.h"
@@ -51,12 +52,17 @@ void seal_thumbnail(const std::filesystem::path& vault_dir, std::string_view id,
   (void)sync_directory(files_dir(vault_dir));
 }
 
-// Decrypts the blob and renders it; the plaintext is wiped before this returns.
+// Decrypts the blob and renders it, decoding while the later chunks are still
+// being decrypted; the plaintext is wiped before this returns. A failure of the
+// blob wins over whatever the decoder made of the chunks that came before it.
 Result<std::optional<SecretBytes>> render_blob(const std::filesystem::path& vault_dir, const Entry& entry,
                                                const Key32& key, const RenderLimits& limits) {
-  auto plaintext = read_blob_to_memory(vault_dir, entry.id, key, entry.size);
+  BlobFeed feed(vault_dir, entry.id, key, entry.size);
+  auto jpeg = render_jpeg(feed, limits.longest_side, limits.quality);
+  auto plaintext = feed.finish();
   if (!plaintext) return std::unexpected(plaintext.error());
-  auto jpeg = render_jpeg(plaintext->span(), limits.longest_side, limits.quality);
+  // The decoder saw only the part of the file that fitted the recorded size.
+  if (feed.cut_short()) jpeg = render_jpeg(plaintext->span(), limits.longest_side, limits.quality);
   plaintext->clear();
   return jpeg;
 }

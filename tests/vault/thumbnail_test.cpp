@@ -9,6 +9,7 @@
 #include "media_fixture.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
+#include "vault/image.h"
 #include "vault/messages.h"
 
 namespace mv {
@@ -195,6 +196,60 @@ TEST(Thumbnail, FailuresAreNotRemembered) {
 
   v.state.unlocked.reset();
   EXPECT_EQ(thumbnail(v.state, id).error(), msg::locked);
+}
+
+// The blob is decrypted while the picture is decoded: a photograph of several
+// chunks, whatever size the index records for it, gives the same thumbnail, and
+// a damaged or cut blob fails even where the picture itself decodes before it.
+TEST(Thumbnail, LargeBlobGivesTheSameAnswerWhateverItsRecordedSize) {
+  PictureVault v;
+  const auto photo = test::make_picture(v.dir.path(), "convert -size 1100x800 xc: +noise Random -quality 97 n.jpg",
+                                        "n.jpg");
+  ASSERT_GT(photo.size(), kChunkSize + kChunkSize / 2);
+  const auto reference = render_jpeg(photo, 320, 82);
+  ASSERT_TRUE(reference);
+  const std::string expected = jpeg_data_url(SecretBytes(reference->span()));
+  for (const std::uint64_t recorded : {std::uint64_t{0}, std::uint64_t{100}, std::uint64_t{kChunkSize},
+                                       std::uint64_t{photo.size()}, std::uint64_t{photo.size()} * 3}) {
+    SCOPED_TRACE("recorded size " + std::to_string(recorded));
+    const auto id = v.add("noise.jpg", photo, recorded);
+    EXPECT_EQ(must(thumbnail(v.state, id)), expected);
+    EXPECT_EQ(must(preview(v.state, id)).substr(0, 23), "data:image/jpeg;base64,");
+  }
+}
+
+TEST(Thumbnail, DamagedOrCutLargeBlobFailsAndIsNotRemembered) {
+  PictureVault v;
+  // The picture ends in the first chunk, long before the blob does.
+  const auto photo = test::make_picture(
+      v.dir.path(), "convert -size 300x200 xc: +noise Random -quality 90 s.jpg && head -c 1100000 /dev/zero | cat s.jpg - >n.jpg",
+      "n.jpg");
+  ASSERT_GT(photo.size(), kChunkSize + 1000);
+  EXPECT_FALSE(must(thumbnail(v.state, v.add("whole.jpg", photo))).empty());
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"a byte changed in the last chunk", [](const fs::path& b) { flip_byte(b, fs::file_size(b) - 40); },
+       msg::blobCorrupt},
+      {"a byte changed in the first chunk", [](const fs::path& b) { flip_byte(b, 4000); }, msg::blobCorrupt},
+      {"cut after the first chunk",
+       [](const fs::path& b) { fs::resize_file(b, kStreamHeaderSize + kStoredChunkSize); }, msg::blobCorrupt},
+      {"gone", [](const fs::path& b) { fs::remove(b); }, msg::blobMissing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto id = v.add("noise.jpg", photo);
+    c.spoil(v.blob(id));
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(thumbnail(v.state, id).error(), c.message);
+      EXPECT_EQ(preview(v.state, id).error(), c.message);
+    }
+    EXPECT_FALSE(v.state.unlocked->thumbnails.contains(id));
+    EXPECT_FALSE(fs::exists(v.thumb(id)));
+  }
 }
 
 TEST(Thumbnail, AFileThatCannotBeKeptStillAnswersAndLeavesNoPartialFile) {
