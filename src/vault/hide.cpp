@@ -87,11 +87,16 @@ Status write_verified_blob(const fs::path& source_path, const fs::path& partial,
   if (!written) return std::unexpected(written.error());
 
   // What decrypts from the vault's copy must be exactly what was read, even if
-  // another program changed the file meanwhile.
+  // another program changed the file meanwhile. Every chunk was sealed from the
+  // very buffer the source was read into, under a nonce that fixes its place and
+  // whether it ends the stream; a chunk that authenticates under this file's new
+  // key therefore holds exactly the bytes read for that place. Decrypting every
+  // chunk back and finding as many bytes as were read proves the copy whole,
+  // without hashing the plaintext a second time.
   DiscardSink discard;
-  auto read_back = read_protected_stream(partial, key, id, discard);
+  auto read_back = read_protected_stream(partial, key, id, discard, CachePolicy::keep, Digest::skip);
   if (!read_back) return std::unexpected(read_back.error());
-  if (*read_back != written->digest) return fail(msg::validate);
+  if (read_back->size != written->size) return fail(msg::validate);
 
   if (::rename(partial.c_str(), blob.c_str()) != 0) return fail(msg::io);
   // The source is deleted later on the strength of this rename.

@@ -24,7 +24,7 @@ Status write_copy(const fs::path& copy, const fs::path& blob, const Key32& key, 
   UniqueFd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
   if (!fd.valid()) return fail(msg::io);
   FileSink sink(fd.get());
-  if (auto digest = read_protected_stream(blob, key, id, sink); !digest) return std::unexpected(digest.error());
+  if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::keep, Digest::skip); !digest) return std::unexpected(digest.error());
   if (!sink.flush()) return fail(msg::io);
   if (!fd.close()) return fail(msg::io);
   return {};

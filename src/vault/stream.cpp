@@ -8,10 +8,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <stop_token>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/random.h"
@@ -48,6 +53,75 @@ class PlaintextDigest {
 
  private:
   std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx_;
+};
+
+// Hashes one chunk at a time on a second thread, so that the digest, the
+// slowest step per byte, runs while the caller reads, seals and writes the
+// same chunk. The caller keeps the submitted bytes unchanged until wait()
+// returns. If no thread can be started, chunks are hashed on the caller's
+// thread: slower, same digest.
+class ChunkHasher {
+ public:
+  explicit ChunkHasher(PlaintextDigest& digest) : digest_(digest) {
+    try {
+      worker_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ChunkHasher(const ChunkHasher&) = delete;
+  ChunkHasher& operator=(const ChunkHasher&) = delete;
+  // Never leaves the thread reading a buffer that the caller is about to release.
+  ~ChunkHasher() {
+    wait();
+    if (worker_.joinable()) {
+      worker_.request_stop();
+      worker_.join();
+    }
+  }
+
+  bool threaded() const noexcept { return worker_.joinable(); }
+
+  void submit(std::span<const std::uint8_t> bytes) {
+    if (!worker_.joinable()) {
+      ok_ = digest_.update(bytes) && ok_;
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      job_ = bytes;
+      pending_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // False once any part of the digest failed.
+  bool wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
+    return ok_;
+  }
+
+ private:
+  void run(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    while (changed_.wait(lock, stop, [this] { return pending_; })) {
+      const auto job = job_;
+      lock.unlock();
+      const bool hashed = digest_.update(job);
+      lock.lock();
+      ok_ = hashed && ok_;
+      pending_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  PlaintextDigest& digest_;
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::span<const std::uint8_t> job_;
+  bool pending_ = false;
+  bool ok_ = true;
+  std::jthread worker_;  // last: started once everything it uses exists
 };
 
 using NoncePrefix = std::array<std::uint8_t, kNoncePrefixSize>;
@@ -181,27 +255,33 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   PlaintextDigest digest;
   if (!digest.start()) return fail(msg::protectFail);
 
-  // Two buffers for the whole stream, reused: the current chunk, sealed in place
-  // (room for its tag), and the look-ahead that tells whether it is the last.
-  // Both held plaintext and are wiped when released.
-  SecretBytes current(kStoredChunkSize);
-  SecretBytes ahead(kStoredChunkSize);
-  auto filled = gather(source, current.span().first(kChunkSize));
+  // Three buffers for the whole stream, reused: the current chunk, the
+  // look-ahead that tells whether it is the last, and the current chunk sealed.
+  // The plaintext ones are wiped when released.
+  SecretBytes current(kChunkSize);
+  SecretBytes ahead(kChunkSize);
+  SecretBytes sealed(kStoredChunkSize);
+  // Declared after the buffers, so that it has stopped reading them before they go.
+  ChunkHasher hasher(digest);
+  auto filled = gather(source, current.span());
   if (!filled) return fail(msg::io);
   std::size_t current_size = *filled;
 
   StreamWritten written;
   for (std::uint64_t index = 0;; ++index) {
-    auto next = gather(source, ahead.span().first(kChunkSize));
+    // The digest and the cipher read the same bytes of `current`, which stays
+    // untouched until both are done with it.
+    const auto plain = current.span().first(current_size);
+    hasher.submit(plain);
+    auto next = gather(source, ahead.span());
     if (!next) return fail(msg::io);
     const bool last = *next == 0 ? kLastChunk : kNotLastChunk;
 
-    const auto plain = current.span().first(current_size);
-    if (!digest.update(plain)) return fail(msg::protectFail);
     const auto nonce = chunk_nonce(prefix, index, last);
-    const auto sealed = current.span().first(current_size + kTagSize);
-    if (!aead_encrypt_into(key, nonce, aad, plain, sealed)) return fail(msg::protectFail);
-    if (!out.write(sealed)) return fail(msg::io);
+    const auto stored = sealed.span().first(current_size + kTagSize);
+    if (!aead_encrypt_into(key, nonce, aad, plain, stored)) return fail(msg::protectFail);
+    if (!out.write(stored)) return fail(msg::io);
+    if (!hasher.wait()) return fail(msg::protectFail);
     written.size += current_size;
 
     if (last) break;
@@ -223,8 +303,8 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
   return write_protected_stream(memory, destination, key, associated_data);
 }
 
-Result<Sha256> read_protected_stream(const fs::path& stream, const Key32& key, std::string_view associated_data,
-                                     StreamSink& sink, CachePolicy cache) {
+Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& key, std::string_view associated_data,
+                                         StreamSink& sink, CachePolicy cache, Digest wanted) {
   const auto aad = as_bytes(associated_data);
   UniqueFd fd(::open(stream.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(msg::blobMissing);
@@ -238,8 +318,9 @@ Result<Sha256> read_protected_stream(const fs::path& stream, const Key32& key, s
   NoncePrefix prefix{};
   std::copy_n(header.begin() + kStreamMagic.size(), prefix.size(), prefix.begin());
 
+  const bool hashing = wanted == Digest::compute;
   PlaintextDigest digest;
-  if (!digest.start()) return fail(msg::io);
+  if (hashing && !digest.start()) return fail(msg::io);
 
   // Stored chunks are decrypted in place, so both buffers end up holding
   // plaintext and are wiped when released.
@@ -249,6 +330,7 @@ Result<Sha256> read_protected_stream(const fs::path& stream, const Key32& key, s
   if (!filled) return fail(msg::io);
   std::size_t current_size = *filled;
 
+  StreamRead read;
   for (std::uint64_t index = 0;; ++index) {
     auto next = gather(in, ahead.span());
     if (!next) return fail(msg::io);
@@ -259,14 +341,14 @@ Result<Sha256> read_protected_stream(const fs::path& stream, const Key32& key, s
     const auto plain = current.span().first(current_size - kTagSize);
     const auto nonce = chunk_nonce(prefix, index, last);
     if (!aead_decrypt_into(key, nonce, aad, sealed, plain)) return fail(msg::blobCorrupt);
-    if (!digest.update(plain)) return fail(msg::io);
+    if (hashing && !digest.update(plain)) return fail(msg::io);
     if (!sink.write(plain)) return fail(msg::io);
+    read.size += plain.size();
 
     if (last) {
       if (!sink.finish()) return fail(msg::io);
-      Sha256 result{};
-      if (!digest.finish(result)) return fail(msg::io);
-      return result;
+      if (hashing && !digest.finish(read.digest.emplace())) return fail(msg::io);
+      return read;
     }
     if (index == kMaxChunkIndex) return fail(msg::blobCorrupt);
     std::swap(current, ahead);
@@ -284,8 +366,8 @@ Result<SecretBytes> read_blob_to_memory(const fs::path& vault_dir, std::string_v
   } catch (const std::length_error&) {
   }
   MemorySink sink(plaintext);
-  auto digest = read_protected_stream(blob_path(vault_dir, id), key, id, sink);
-  if (!digest) return std::unexpected(digest.error());  // `plaintext` wipes itself
+  auto read = read_protected_stream(blob_path(vault_dir, id), key, id, sink, CachePolicy::keep, Digest::skip);
+  if (!read) return std::unexpected(read.error());  // `plaintext` wipes itself
   return plaintext;
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -91,7 +92,7 @@ class StreamSink {
   virtual IoStatus finish() = 0;
 };
 
-// Verification: the digest is all that matters.
+// Verification after hiding: what matters is that every chunk authenticates.
 class DiscardSink final : public StreamSink {
  public:
   IoStatus write(std::span<const std::uint8_t>) override { return {}; }
@@ -139,6 +140,10 @@ class MemorySink final : public StreamSink {
   SecretBytes& out_;
 };
 
+// Whether a reader hashes what it decrypts. Only a caller that compares the
+// digest with another needs it; authentication of every chunk does not depend on it.
+enum class Digest { compute, skip };
+
 struct StreamWritten {
   std::uint64_t size = 0;  // bytes actually read from the source
   Sha256 digest{};         // of those bytes
@@ -146,19 +151,25 @@ struct StreamWritten {
 
 // Writes the whole source as a protected stream at `destination` (created 0600 or
 // truncated) and forces it to the disk. On failure the partial destination is
-// left for the caller to remove.
+// left for the caller to remove. The digest is taken on a second thread while
+// the caller's thread seals and writes; the thread ends before this returns.
 Result<StreamWritten> write_protected_stream(ByteSource& source, const std::filesystem::path& destination,
                                              const Key32& key, std::string_view associated_data);
 Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> source,
                                              const std::filesystem::path& destination, const Key32& key,
                                              std::string_view associated_data);
 
+struct StreamRead {
+  std::uint64_t size = 0;         // plaintext bytes handed to the sink
+  std::optional<Sha256> digest;   // of those bytes, unless skipped
+};
+
 // Decrypts and authenticates the stream chunk by chunk, handing each plaintext
-// chunk to the sink; returns the digest of the whole plaintext. What the sink
-// received before a failure is the caller's to discard.
-Result<Sha256> read_protected_stream(const std::filesystem::path& stream, const Key32& key,
-                                     std::string_view associated_data, StreamSink& sink,
-                                     CachePolicy cache = CachePolicy::keep);
+// chunk to the sink. What the sink received before a failure is the caller's to
+// discard.
+Result<StreamRead> read_protected_stream(const std::filesystem::path& stream, const Key32& key,
+                                         std::string_view associated_data, StreamSink& sink,
+                                         CachePolicy cache = CachePolicy::keep, Digest digest = Digest::compute);
 
 // The whole plaintext of a blob (associated data = the id). `expected_size` only
 // sizes the buffer up front; a blob that decrypts to another length is still

@@ -30,7 +30,8 @@ std::optional<SecretBytes> read_sealed_thumbnail(const std::filesystem::path& va
                                                  const Key32& key) {
   SecretBytes jpeg;
   MemorySink sink(jpeg);
-  if (!read_protected_stream(thumbnail_path(vault_dir, id), key, thumbnail_associated_data(id), sink))
+  if (!read_protected_stream(thumbnail_path(vault_dir, id), key, thumbnail_associated_data(id), sink,
+                             CachePolicy::keep, Digest::skip))
     return std::nullopt;
   return jpeg;
 }

@@ -4,11 +4,17 @@
  * file for writing, writing, fsync, rename, unlink and creating a folder. The
  * step numbered MV_FAULT_AT fails with EIO (ENOSPC for a write). Every counted
  * step is logged to MV_FAULT_LOG as "number step path", so a harness learns how
- * many points there are and which one failed. */
+ * many points there are and which one failed.
+ *
+ * With MV_FAULT_NO_THREADS_AFTER=TEXT, once a file whose path contains TEXT is
+ * opened for writing below the root, every new thread is refused (EAGAIN, as
+ * when a process has reached its limit); each refusal is logged as
+ * "-1 thread refused", outside the numbered steps. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -28,12 +34,15 @@ static int g_log_fd = -1;
 static long g_count;
 static unsigned char g_tracked[MAX_TRACKED_FD];
 static char g_fd_path[64][256]; /* path of tracked fds below 64, for the log */
+static const char* g_no_threads_after;
+static int g_refuse_threads;
 
 __attribute__((constructor)) static void fault_init(void) {
   g_root = getenv("MV_FAULT_ROOT");
   g_root_len = g_root ? strlen(g_root) : 0;
   const char* at = getenv("MV_FAULT_AT");
   if (at) g_fail_at = atol(at);
+  g_no_threads_after = getenv("MV_FAULT_NO_THREADS_AFTER");
   const char* log = getenv("MV_FAULT_LOG");
   if (log) g_log_fd = (int)syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 }
@@ -74,6 +83,8 @@ static int open_common(int dirfd, const char* path, int flags, mode_t mode, int 
   }
   int fd = real_openat(use_at ? dirfd : AT_FDCWD, path, flags, mode);
   if (fd >= 0 && below_root(path)) track(fd, path);
+  if (fd >= 0 && below_root(path) && writing && g_no_threads_after && strstr(path, g_no_threads_after))
+    __atomic_store_n(&g_refuse_threads, 1, __ATOMIC_SEQ_CST);
   return fd;
 }
 
@@ -187,4 +198,15 @@ int mkdirat(int dirfd, const char* path, mode_t mode) {
   REAL(mkdirat, mkdirat_t);
   if (below_root(path) && step("mkdir", path)) { errno = EIO; return -1; }
   return real_mkdirat(dirfd, path, mode);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+  typedef int (*pthread_create_t)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  REAL(pthread_create, pthread_create_t);
+  if (__atomic_load_n(&g_refuse_threads, __ATOMIC_SEQ_CST)) {
+    static const char line[] = "-1 thread refused\n";
+    if (g_log_fd >= 0) syscall(SYS_write, g_log_fd, line, sizeof line - 1);
+    return EAGAIN;
+  }
+  return real_pthread_create(thread, attr, start, arg);
 }

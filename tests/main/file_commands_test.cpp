@@ -155,6 +155,44 @@ TEST(FileFaults, EveryFailedStepOfHidingLeavesSourceAndVault) {
   EXPECT_GE(points, 8);
 }
 
+// Hiding takes the digest on a second thread. When the process may start no
+// more threads, the file is still hidden whole, and restores byte for byte.
+TEST(FileFaults, HidingAndRestoringWorkWhenNoThreadCanStart) {
+#ifdef MARROWVALE_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime must be the first library loaded";
+#endif
+  test::TempDir home;
+  {
+    test::Runner setup(home.path());
+    ASSERT_TRUE(setup.call("create_vault", {{"key", kKey}}).ok);
+  }
+  const auto source = home / "source.bin";
+  const auto original = home / "original.bin";
+  write_random_file(original, 3 * 1024 * 1024 + 5, 11);
+  fs::copy_file(original, source);
+  fs::create_directories(home / "out");
+  const auto dest = home / "out" / "source.bin";
+
+  // Threads are refused from the moment the partial blob is created, for the
+  // rest of the process: the restore after the hide runs without them too.
+  const auto run = test::run_with_fault(home.path(), 0,
+                                        {{"unlock", {{"key", kKey}}},
+                                         {"hide_file", {{"path", source.string()}}}},
+                                        {{"MV_FAULT_NO_THREADS_AFTER", ".part"}});
+  ASSERT_TRUE(run.answers[1].ok) << run.answers[1].message();
+  EXPECT_GE(run.threads_refused, 1) << "the hide must have asked for a thread and been refused";
+  EXPECT_FALSE(fs::exists(source));
+  const std::string id = run.answers[1].value["id"];
+  EXPECT_EQ(run.answers[1].value["size"], 3 * 1024 * 1024 + 5);
+
+  const auto restore = test::run_with_fault(home.path(), 0,
+                                            {{"unlock", {{"key", kKey}}},
+                                             {"restore_file", {{"id", id}, {"dest", dest.string()}}}},
+                                            {{"MV_FAULT_NO_THREADS_AFTER", ".vqpart"}});
+  ASSERT_TRUE(restore.answers[1].ok) << restore.answers[1].message();
+  EXPECT_TRUE(same_bytes(original, dest));
+}
+
 // Every file-system step of restoring made to fail once: either a message with
 // nothing new beside the destination and the file still in the vault, or null
 // with the file at the destination (and still in the vault if the index could

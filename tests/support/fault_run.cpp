@@ -1,6 +1,7 @@
 #include "support/fault_run.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "support/temp_dir.h"
@@ -9,15 +10,18 @@
 namespace mv::test {
 
 FaultOutcome run_with_fault(const std::filesystem::path& home, long fail_at,
-                            const std::vector<std::pair<std::string, nlohmann::json>>& calls) {
+                            const std::vector<std::pair<std::string, nlohmann::json>>& calls,
+                            const std::vector<std::pair<std::string, std::string>>& more_env) {
   TempDir logs;
   const auto log = logs / "steps.log";
   FaultOutcome outcome;
   {
-    Runner runner(home, {{"LD_PRELOAD", MV_FAULT_SHIM_PATH},
-                         {"MV_FAULT_ROOT", home.string()},
-                         {"MV_FAULT_AT", std::to_string(fail_at)},
-                         {"MV_FAULT_LOG", log.string()}});
+    std::map<std::string, std::string> env{{"LD_PRELOAD", MV_FAULT_SHIM_PATH},
+                                           {"MV_FAULT_ROOT", home.string()},
+                                           {"MV_FAULT_AT", std::to_string(fail_at)},
+                                           {"MV_FAULT_LOG", log.string()}};
+    env.insert(more_env.begin(), more_env.end());
+    Runner runner(home, std::move(env));
     for (const auto& [cmd, args] : calls) outcome.answers.push_back(runner.call(cmd, args));
     runner.finish();
   }
@@ -28,6 +32,10 @@ FaultOutcome run_with_fault(const std::filesystem::path& home, long fail_at,
     FaultPoint point;
     fields >> point.number >> point.step;
     std::getline(fields >> std::ws, point.path);
+    if (point.step == "thread") {
+      ++outcome.threads_refused;
+      continue;
+    }
     if (point.number == fail_at) {
       outcome.fault_hit = true;
       outcome.failed = point;

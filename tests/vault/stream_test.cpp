@@ -58,9 +58,10 @@ void write_bytes(const fs::path& file, std::span<const std::uint8_t> bytes) {
   test::write_text(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-Result<Sha256> read_into(const fs::path& stream, const Key32& key, std::string_view aad, SecretBytes& out) {
+Result<StreamRead> read_into(const fs::path& stream, const Key32& key, std::string_view aad, SecretBytes& out,
+                             Digest digest = Digest::compute) {
   MemorySink sink(out);
-  return read_protected_stream(stream, key, aad, sink);
+  return read_protected_stream(stream, key, aad, sink, CachePolicy::keep, digest);
 }
 
 TEST(ProtectedStream, LengthsAndRoundTripsAtChunkEdges) {
@@ -90,12 +91,19 @@ TEST(ProtectedStream, LengthsAndRoundTripsAtChunkEdges) {
     EXPECT_EQ(fs::file_size(path), c.stored);
     EXPECT_EQ((fs::status(path).permissions() & fs::perms::all), fs::perms(0600));
 
-    SecretBytes back;
-    auto digest = read_into(path, key, kId, back);
-    ASSERT_TRUE(digest) << digest.error();
-    EXPECT_EQ(*digest, written->digest);
-    ASSERT_EQ(back.size(), plain.size());
-    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), back.data()));
+    // Skipping the digest changes nothing else about the read.
+    for (const Digest wanted : {Digest::compute, Digest::skip}) {
+      SecretBytes back;
+      auto read = read_into(path, key, kId, back, wanted);
+      ASSERT_TRUE(read) << read.error();
+      EXPECT_EQ(read->size, c.plaintext);
+      EXPECT_EQ(read->digest.has_value(), wanted == Digest::compute);
+      if (read->digest) {
+        EXPECT_EQ(*read->digest, written->digest);
+      }
+      ASSERT_EQ(back.size(), plain.size());
+      EXPECT_TRUE(std::equal(plain.begin(), plain.end(), back.data()));
+    }
   }
   // The empty input's digest, as published for SHA-256.
   auto empty = write_protected_stream(Bytes{}, dir / "e.vq", key, kId);
@@ -147,8 +155,8 @@ TEST(ProtectedStream, SameInputGivesNewStreamsThatReadTheSame) {
   auto second = read_protected_stream(dir / "a.vq", key, kId, discard);
   auto third = read_protected_stream(dir / "b.vq", key, kId, discard);
   ASSERT_TRUE(first && second && third);
-  EXPECT_EQ(*first, *second);
-  EXPECT_EQ(*first, *third);
+  EXPECT_EQ(first->digest, second->digest);
+  EXPECT_EQ(first->digest, third->digest);
 }
 
 TEST(ProtectedStream, DamagedStreamsAreRefused) {
@@ -199,10 +207,13 @@ TEST(ProtectedStream, DamagedStreamsAreRefused) {
     SCOPED_TRACE(c.name);
     const auto path = dir / "damaged.vq";
     write_bytes(path, c.edit(stored));
-    SecretBytes out;
-    auto result = read_into(path, key_of(c.key_fill), c.aad, out);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), c.message);
+    // Authentication alone must refuse them: verification after hiding reads without a digest.
+    for (const Digest wanted : {Digest::compute, Digest::skip}) {
+      SecretBytes out;
+      auto result = read_into(path, key_of(c.key_fill), c.aad, out, wanted);
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), c.message);
+    }
   }
 
   SecretBytes out;
@@ -224,6 +235,22 @@ class FailingSink final : public StreamSink {
   bool fail_finish_;
 };
 
+// Yields its bytes in small odd pieces, then fails instead of ending.
+class FailingAfterSource final : public ByteSource {
+ public:
+  explicit FailingAfterSource(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
+  std::expected<std::size_t, std::error_code> read_some(std::span<std::uint8_t> buffer) override {
+    if (rest_.empty()) return std::unexpected(std::make_error_code(std::errc::io_error));
+    const std::size_t n = std::min({buffer.size(), rest_.size(), std::size_t{300'001}});
+    std::copy_n(rest_.begin(), n, buffer.begin());
+    rest_ = rest_.subspan(n);
+    return n;
+  }
+
+ private:
+  std::span<const std::uint8_t> rest_;
+};
+
 TEST(ProtectedStream, WriterAndReaderFailuresGiveTheirMessages) {
   TempDir dir;
   const Key32 key = key_of(4);
@@ -243,6 +270,18 @@ TEST(ProtectedStream, WriterAndReaderFailuresGiveTheirMessages) {
   ::close(folder_fd);
   ASSERT_FALSE(unread);
   EXPECT_EQ(unread.error(), msg::io);
+
+  // Reads failing further in, while the digest of the chunks before is still
+  // being taken beside the writer: the failure is reported and the digest's
+  // work on buffers that are about to be released has ended.
+  for (const std::size_t good_bytes : {kChunkSize, kChunkSize + 1, 2 * kChunkSize + 5}) {
+    SCOPED_TRACE(good_bytes);
+    const Bytes head = pattern(good_bytes);
+    FailingAfterSource failing(head);
+    auto result = write_protected_stream(failing, dir / "cut.vq", key, kId);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), msg::io);
+  }
 
   ASSERT_TRUE(write_protected_stream(plain, dir / "ok.vq", key, kId));
   for (bool fail_finish : {false, true}) {
