@@ -56,8 +56,7 @@ async function until(what, probe, timeoutMs = 20000) {
 
 export { until, sleep };
 
-// One running app for one scenario. `name` names its screenshot.
-export async function startApp(name, { env = {} } = {}) {
+function makeDirs(name) {
   const root = mkdtempSync(join(tmpdir(), `mv-e2e-${name}-`));
   const dirs = {
     root,
@@ -66,21 +65,39 @@ export async function startApp(name, { env = {} } = {}) {
     home: join(root, "home"),
     files: join(root, "files"),
   };
-  const cache = join(dirs.home, ".cache");
-  for (const dir of [dirs.data, dirs.runtime, dirs.home, cache, dirs.files]) mkdirSync(dir, { recursive: true, mode: 0o700 });
+  for (const dir of [dirs.data, dirs.runtime, dirs.home, join(dirs.home, ".cache"), dirs.files])
+    mkdirSync(dir, { recursive: true, mode: 0o700 });
+  return dirs;
+}
+
+// The app's folders, desktop settings and caches all live under the scenario's own root.
+function isolatedEnv(dirs, env) {
+  return {
+    ...process.env,
+    HOME: dirs.home,
+    XDG_DATA_HOME: dirs.data,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    XDG_CONFIG_HOME: join(dirs.home, ".config"),
+    XDG_CACHE_HOME: join(dirs.home, ".cache"),
+    GSETTINGS_BACKEND: "memory",
+    // Mesa's shader cache is written by a thread of the web process that can
+    // outlive the app by seconds; the scenario's root could not be removed.
+    MESA_SHADER_CACHE_DISABLE: "true",
+    ...env,
+  };
+}
+
+async function findWindow() {
+  const window = await until("the window", async () => (await x("xdotool", "search", "--onlyvisible", "--name", "^Marrowvale$")).split("\n")[0]);
+  return { window, pid: Number(await x("xdotool", "getwindowpid", window)) };
+}
+
+// One running app for one scenario. `name` names its screenshot.
+export async function startApp(name, { env = {} } = {}) {
+  const dirs = makeDirs(name);
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
-    env: {
-      ...process.env,
-      HOME: dirs.home,
-      XDG_DATA_HOME: dirs.data,
-      XDG_RUNTIME_DIR: dirs.runtime,
-      XDG_CONFIG_HOME: join(dirs.home, ".config"),
-      XDG_CACHE_HOME: cache,
-      GSETTINGS_BACKEND: "memory",
-      MARROWVALE_AUTOMATION: "1",
-      ...env,
-    },
+    env: isolatedEnv(dirs, { MARROWVALE_AUTOMATION: "1", ...env }),
     stdio: ["ignore", "ignore", "inherit"],
   });
   const url = `http://127.0.0.1:${port}`;
@@ -91,8 +108,17 @@ export async function startApp(name, { env = {} } = {}) {
   await until("the page's host interface", () =>
     driver.executeScript("return document.readyState === 'complete' && !!window.marrowvale"),
   );
-  app.window = await until("the window", async () => (await x("xdotool", "search", "--onlyvisible", "--name", "^Marrowvale$")).split("\n")[0]);
-  app.pid = Number(await x("xdotool", "getwindowpid", app.window));
+  Object.assign(app, await findWindow());
+  return app;
+}
+
+// The app as a user starts it: no WebDriver session and no automation. Only the
+// X tools can act on it.
+export async function startAppAlone(name, { env = {} } = {}) {
+  const dirs = makeDirs(name);
+  const child = spawn(appBinary, [], { env: isolatedEnv(dirs, env), stdio: ["ignore", "ignore", "inherit"] });
+  const app = new App(name, dirs, null, child);
+  Object.assign(app, await findWindow());
   return app;
 }
 
@@ -121,6 +147,11 @@ class App {
 
   async screenshot() {
     mkdirSync(screenshotDir, { recursive: true });
+    // Two animation frames: whatever the page last changed has been painted.
+    if (this.driver && this.running())
+      await this.driver
+        .executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+        .catch(() => {});
     const file = join(screenshotDir, `${this.name}.png`);
     // The window alone while it is there; the whole screen otherwise.
     await x("import", "-window", this.running() ? this.window : "root", file).catch(() => x("import", "-window", "root", file));
@@ -142,14 +173,21 @@ class App {
   }
 
   async stop() {
-    try {
-      await this.driver.quit();
-    } catch {
-      // the app may be gone already
+    if (this.driver) {
+      try {
+        await this.driver.quit();
+      } catch {
+        // the app may be gone already
+      }
     }
     this.driverProcess.kill();
     await until("the app to end", () => !this.running(), 10000).catch(() => process.kill(this.pid, "SIGKILL"));
-    rmSync(this.dirs.root, { recursive: true, force: true });
+    // WebKit's helper processes can still be writing in the app's folders for
+    // a moment after the app has gone.
+    await until("the scenario's folders to be removed", () => {
+      rmSync(this.dirs.root, { recursive: true, force: true });
+      return true;
+    }, 30000);
   }
 }
 

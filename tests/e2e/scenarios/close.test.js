@@ -3,22 +3,22 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { exists, startApp, until } from "../lib/app.js";
+import { exists, startApp, startAppAlone, until } from "../lib/app.js";
 
-// Under WebDriver the app sometimes ignores WM_DELETE_WINDOW altogether (about
-// one run in three here; never without a WebDriver session, 20 of 20). Until
-// that is understood this scenario reports without failing the run.
-const flaky = { todo: "under WebDriver the window sometimes ignores WM_DELETE_WINDOW" };
+// What open_file leaves behind: a decrypted copy in the temporary folder.
+function leaveOpenedCopy(app) {
+  const temp = join(app.dirs.runtime, "Marrowvale");
+  mkdirSync(join(temp, "copy"), { recursive: true, mode: 0o700 });
+  writeFileSync(join(temp, "copy", "photo.jpg"), "decrypted bytes");
+  return temp;
+}
 
-test("closing the window while unlocked locks the vault and removes the temporary folder", flaky, async () => {
+test("closing the window while unlocked locks the vault and removes the temporary folder", async () => {
   const app = await startApp("close");
   try {
     assert.deepEqual(await app.invoke("create_vault", { key: "uma chave longa o bastante" }), { ok: null });
     assert.deepEqual(await app.invoke("status"), { ok: "unlocked" });
-    // An opened copy, as open_file leaves it.
-    const temp = join(app.dirs.runtime, "Marrowvale");
-    mkdirSync(join(temp, "copy"), { recursive: true, mode: 0o700 });
-    writeFileSync(join(temp, "copy", "photo.jpg"), "decrypted bytes");
+    const temp = leaveOpenedCopy(app);
     await app.screenshot();
 
     await app.closeWindow();
@@ -27,5 +27,21 @@ test("closing the window while unlocked locks the vault and removes the temporar
     assert.ok(exists(join(app.dirs.data, "com.ostrinaworks.app", "vault", "vault.json")), "the vault stays");
   } finally {
     await app.stop();
+  }
+});
+
+// Started as a user starts it, and closed as soon as its window shows: a close
+// that arrives while the page is still loading must not be lost either.
+test("without WebDriver, a close right after start-up ends the app and removes the temporary folder", async () => {
+  for (let run = 0; run < 5; ++run) {
+    const app = await startAppAlone("close-alone");
+    try {
+      const temp = leaveOpenedCopy(app);
+      await app.closeWindow();
+      await until(`run ${run}: the process to end`, () => !app.running(), 15000);
+      assert.equal(exists(temp), false);
+    } finally {
+      await app.stop();
+    }
   }
 });
