@@ -371,4 +371,54 @@ Result<SecretBytes> read_blob_to_memory(const fs::path& vault_dir, std::string_v
   return plaintext;
 }
 
+Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std::string_view associated_data,
+                                   SecretBytes& out, const std::function<void(std::span<const std::uint8_t>)>& arrived) {
+  out.clear();
+  const auto aad = as_bytes(associated_data);
+  UniqueFd fd(::open(stream.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(msg::blobMissing);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return fail(msg::io);
+  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  FdSource in(fd.get());
+
+  std::array<std::uint8_t, kStreamHeaderSize> header{};
+  auto got = gather(in, header);
+  if (!got || *got != header.size()) return fail(msg::blobCorrupt);
+  if (!std::equal(kStreamMagic.begin(), kStreamMagic.end(), header.begin())) return fail(msg::blobCorrupt);
+  NoncePrefix prefix{};
+  std::copy_n(header.begin() + kStreamMagic.size(), prefix.size(), prefix.begin());
+
+  // Every chunk but the last is stored whole; the last holds at least its tag.
+  const auto stored = static_cast<std::uint64_t>(st.st_size) - kStreamHeaderSize;
+  const std::uint64_t chunks = (stored + kStoredChunkSize - 1) / kStoredChunkSize;
+  const std::uint64_t last_stored = stored - (chunks == 0 ? 0 : (chunks - 1) * kStoredChunkSize);
+  if (chunks == 0 || last_stored < kTagSize || chunks - 1 > kMaxChunkIndex) return fail(msg::blobCorrupt);
+  const std::uint64_t plain_size = stored - chunks * kTagSize;
+  try {
+    // Room for the last chunk's tag, which is read in behind its plaintext.
+    out.reserve(static_cast<std::size_t>(plain_size + kTagSize));
+  } catch (const std::bad_alloc&) {
+    return fail(msg::io);
+  } catch (const std::length_error&) {
+    return fail(msg::io);
+  }
+
+  for (std::uint64_t index = 0; index < chunks; ++index) {
+    const bool last = index + 1 == chunks ? kLastChunk : kNotLastChunk;
+    const std::size_t length = last ? static_cast<std::size_t>(last_stored) : kStoredChunkSize;
+    const std::size_t at = out.size();
+    out.resize(at + length);  // within the reserved room: the storage stays put
+    const auto sealed = out.span().subspan(at, length);
+    auto filled = gather(in, sealed);
+    if (!filled) return fail(msg::io);
+    if (*filled != length) return fail(msg::blobCorrupt);  // shorter than when it was measured
+    const auto plain = sealed.first(length - kTagSize);
+    if (!aead_decrypt_into(key, chunk_nonce(prefix, index, last), aad, sealed, plain)) return fail(msg::blobCorrupt);
+    out.resize(at + plain.size());
+    arrived(out.span());
+  }
+  return {};
+}
+
 }  // namespace mv

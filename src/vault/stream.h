@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -176,5 +177,15 @@ Result<StreamRead> read_protected_stream(const std::filesystem::path& stream, co
 // returned whole.
 Result<SecretBytes> read_blob_to_memory(const std::filesystem::path& vault_dir, std::string_view id,
                                         const Key32& key, std::uint64_t expected_size);
+
+// Decrypts a whole stream into `out`, each chunk in place where its plaintext
+// belongs: the file's length says how large the plaintext is and which chunk is
+// the last, so no chunk buffer, copy or look-ahead is needed. After each chunk,
+// `arrived` sees the plaintext so far; its storage does not move until this
+// returns. Failures are read_protected_stream's; no digest is taken. What `out`
+// holds after a failure is the caller's to wipe.
+Status read_protected_stream_whole(const std::filesystem::path& stream, const Key32& key,
+                                   std::string_view associated_data, SecretBytes& out,
+                                   const std::function<void(std::span<const std::uint8_t>)>& arrived);
 
 }  // namespace mv

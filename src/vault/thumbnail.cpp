@@ -58,12 +58,10 @@ void seal_thumbnail(const std::filesystem::path& vault_dir, std::string_view id,
 // blob wins over whatever the decoder made of the chunks that came before it.
 Result<std::optional<SecretBytes>> render_blob(const std::filesystem::path& vault_dir, const Entry& entry,
                                                const Key32& key, const RenderLimits& limits) {
-  BlobFeed feed(vault_dir, entry.id, key, entry.size);
+  BlobFeed feed(vault_dir, entry.id, key);
   auto jpeg = render_jpeg(feed, limits.longest_side, limits.quality);
   auto plaintext = feed.finish();
   if (!plaintext) return std::unexpected(plaintext.error());
-  // The decoder saw only the part of the file that fitted the recorded size.
-  if (feed.cut_short()) jpeg = render_jpeg(plaintext->span(), limits.longest_side, limits.quality);
   plaintext->clear();
   return jpeg;
 }
