@@ -2,7 +2,7 @@
 // gives the scenario a selenium session on its window, plus the X tools that
 // act as the user (xdotool, python3-xlib) and a screenshot at the end.
 import { execFile, spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync, existsSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync, existsSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -165,6 +165,36 @@ class App {
     } catch {
       return false;
     }
+  }
+
+  // Where the middle of an element of the page is on the X screen.
+  async screenPoint(element) {
+    const geometry = await x("xdotool", "getwindowgeometry", "--shell", this.window);
+    const left = Number(/^X=(\d+)$/m.exec(geometry)[1]);
+    const top = Number(/^Y=(\d+)$/m.exec(geometry)[1]);
+    const [cx, cy, scale] = await this.driver.executeScript(
+      "const r = arguments[0].getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2, devicePixelRatio];",
+      element,
+    );
+    return [Math.round(left + cx * scale), Math.round(top + cy * scale)];
+  }
+
+  // A right click made by the X server, as a mouse makes it. WebKitWebDriver's
+  // own right (and middle) button keeps its button bit in the session's state
+  // after the release: every later synthetic event then carries it, which turns
+  // typed capitals into small letters and leaves the page seeing a held button.
+  async rightClick(element) {
+    const [px, py] = await this.screenPoint(element);
+    await x("xdotool", "mousemove", "--sync", px, py);
+    await x("xdotool", "click", 3);
+  }
+
+  // Saves what the page shows now as build/e2e/<name>.png.
+  async shot(name) {
+    mkdirSync(screenshotDir, { recursive: true });
+    const file = join(screenshotDir, `${name}.png`);
+    writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+    return file;
   }
 
   // Closes the window as a window manager does for the user: WM_DELETE_WINDOW.
