@@ -56,6 +56,8 @@ async function until(what, probe, timeoutMs = 20000) {
 
 export { until, sleep };
 
+const sessionTimeoutMs = 60000;
+
 function makeDirs(name) {
   const root = mkdtempSync(join(tmpdir(), `mv-e2e-${name}-`));
   const dirs = {
@@ -103,7 +105,19 @@ export async function startApp(name, { env = {} } = {}) {
   const url = `http://127.0.0.1:${port}`;
   await until("WebKitWebDriver", async () => (await fetch(`${url}/status`)).ok);
   const capabilities = new Capabilities({ "webkitgtk:browserOptions": { binary: appBinary, args: [] } });
-  const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
+  // A session that never comes would hold the whole run (and the machine's build lock).
+  let timer;
+  const driver = await Promise.race([
+    WebDriver.createSession(new Executor(new HttpClient(url)), capabilities),
+    new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`no WebDriver session within ${sessionTimeoutMs / 1000} s`)), sessionTimeoutMs);
+    }),
+  ])
+    .catch((error) => {
+      driverProcess.kill();
+      throw error;
+    })
+    .finally(() => clearTimeout(timer));
   const app = new App(name, dirs, driver, driverProcess);
   await until("the page's host interface", () =>
     driver.executeScript("return document.readyState === 'complete' && !!window.marrowvale"),
@@ -189,8 +203,21 @@ class App {
     await x("xdotool", "click", 3);
   }
 
-  // Saves what the page shows now as build/e2e/<name>.png.
+  // Waits until every finite animation and transition of the page has ended
+  // and a frame has been drawn since, so that a picture shows the resting state.
+  async settle() {
+    await until("the page's animations to end", () =>
+      this.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        const moving = document.getAnimations().some((a) => a.playState === "running" && a.effect?.getComputedTiming().iterations !== Infinity);
+        if (moving) done(false);
+        else requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`),
+    );
+  }
+
+  // Saves what the page shows, once it is at rest, as build/e2e/<name>.png.
   async shot(name) {
+    await this.settle();
     mkdirSync(screenshotDir, { recursive: true });
     const file = join(screenshotDir, `${name}.png`);
     writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), "base64"));

@@ -248,6 +248,7 @@ test("hide, browse, preview, open, restore, organise and lock in the real window
     await d.wait(async () => (await d.findElements(By.css(".viewer-image"))).length === 1, 20000, "the preview");
     const viewerText = () => d.executeScript("return document.querySelector('.viewer-bar').textContent");
     assert.match(await viewerText(), /red\.png[\s\S]*2 of 2/);
+    await d.wait(() => d.executeScript("const i = document.querySelector('.viewer-image'); return i.complete && i.naturalWidth > 0"), 5000, "the preview decoded");
     await app.shot("explorer-viewer");
     await press(d, Key.ARROW_RIGHT);
     await d.wait(async () => /blue\.png[\s\S]*1 of 2/.test(await viewerText()), 5000, "next wraps to the first");
