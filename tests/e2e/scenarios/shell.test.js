@@ -70,9 +70,10 @@ async function checkAuthLayout(d, dark) {
       background: getComputedStyle(document.querySelector(".screen")).backgroundColor,
       inter: [...document.fonts].some((f) => f.family.replace(/"/g, "") === "Inter Variable" && f.status === "loaded"),
       bodyFont: getComputedStyle(document.body).fontFamily.split(",")[0].replace(/"/g, "").trim(),
-      column: document.querySelector(".auth-column").getBoundingClientRect().width,
-      field: field.getBoundingClientRect().height,
-      button: button.getBoundingClientRect().height,
+      // Layout sizes: a transition's transform in flight does not count.
+      column: document.querySelector(".auth-column").offsetWidth,
+      field: field.offsetHeight,
+      button: button.offsetHeight,
       radius: [style.borderTopLeftRadius, getComputedStyle(button).borderTopLeftRadius],
     };`);
   assert.deepEqual(seen, {
