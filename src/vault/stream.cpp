@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/random.h"
 #include "vault/messages.h"
@@ -297,10 +298,47 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   return written;
 }
 
+// The source is in memory already, and is usually small (a thumbnail): each
+// chunk is sealed straight from it into one buffer no larger than the largest
+// chunk, with no look-ahead and no second thread.
 Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> source, const fs::path& destination,
                                              const Key32& key, std::string_view associated_data) {
-  MemorySource memory(source);
-  return write_protected_stream(memory, destination, key, associated_data);
+  const auto aad = as_bytes(associated_data);
+  UniqueFd fd(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
+  if (fd.get() < 0) return fail(msg::io);
+  FileSink out(fd.get(), CachePolicy::write_early);
+
+  NoncePrefix prefix{};
+  if (!random_bytes(prefix)) return fail(msg::protectFail);
+  std::array<std::uint8_t, kStreamHeaderSize> header{};
+  std::copy(kStreamMagic.begin(), kStreamMagic.end(), header.begin());
+  std::copy(prefix.begin(), prefix.end(), header.begin() + kStreamMagic.size());
+  if (!out.write(header)) return fail(msg::io);
+
+  PlaintextDigest digest;
+  if (!digest.start()) return fail(msg::protectFail);
+  std::vector<std::uint8_t> sealed(std::min(source.size(), kChunkSize) + kTagSize);  // ciphertext only
+
+  // Always one chunk, an empty one for an empty source.
+  const std::uint64_t chunks = source.empty() ? 1 : (source.size() + kChunkSize - 1) / kChunkSize;
+  if (chunks - 1 > kMaxChunkIndex) return fail(msg::tooBig);
+  for (std::uint64_t index = 0; index < chunks; ++index) {
+    const bool last = index + 1 == chunks ? kLastChunk : kNotLastChunk;
+    const std::size_t at = static_cast<std::size_t>(index) * kChunkSize;
+    const auto plain = source.subspan(at, std::min(kChunkSize, source.size() - at));
+    if (!digest.update(plain)) return fail(msg::protectFail);
+    const auto stored = std::span(sealed).first(plain.size() + kTagSize);
+    if (!aead_encrypt_into(key, chunk_nonce(prefix, index, last), aad, plain, stored)) return fail(msg::protectFail);
+    if (!out.write(stored)) return fail(msg::io);
+  }
+
+  if (!out.flush()) return fail(msg::writeFail);
+  if (::fsync(fd.get()) != 0) return fail(msg::io);
+  if (!fd.close()) return fail(msg::io);
+  StreamWritten written;
+  written.size = source.size();
+  if (!digest.finish(written.digest)) return fail(msg::protectFail);
+  return written;
 }
 
 Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& key, std::string_view associated_data,

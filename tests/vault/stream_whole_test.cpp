@@ -1,5 +1,7 @@
-// Reading a whole stream in place agrees with the chunk-by-chunk reader on every
-// length and every kind of damage, and shows each chunk as soon as it is open.
+// Whole streams in memory: reading one in place agrees with the chunk-by-chunk
+// reader on every length and every kind of damage, and shows each chunk as soon
+// as it is open; sealing one straight from memory agrees with the writer that
+// reads its source chunk by chunk.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -128,6 +130,29 @@ TEST(WholeStream, RefusesWhatTheChunkReaderRefusesWithTheSameMessage) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), msg::blobMissing);
   EXPECT_TRUE(seen.sizes.empty());
+}
+
+TEST(WholeStream, SealingFromMemoryMatchesSealingFromASource) {
+  test::TempDir dir;
+  const Key32 key = key_of(5);
+  for (const std::size_t length :
+       {std::size_t{0}, std::size_t{1}, kChunkSize - 1, kChunkSize, kChunkSize + 1, 2 * kChunkSize + 17}) {
+    SCOPED_TRACE(length);
+    const Bytes plain = pattern(length);
+    const auto from_memory = write_protected_stream(plain, dir / "m.vq", key, kId);
+    MemorySource source(plain);
+    const auto from_source = write_protected_stream(source, dir / "s.vq", key, kId);
+    ASSERT_TRUE(from_memory && from_source);
+    EXPECT_EQ(from_memory->size, length);
+    EXPECT_EQ(from_memory->digest, from_source->digest);
+    EXPECT_EQ(fs::file_size(dir / "m.vq"), fs::file_size(dir / "s.vq"));
+    SecretBytes back;
+    MemorySink sink(back);
+    const auto read = read_protected_stream(dir / "m.vq", key, kId, sink);
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_EQ(back.size(), length);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), back.data()));
+  }
 }
 
 }  // namespace
