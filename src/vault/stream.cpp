@@ -56,23 +56,24 @@ class PlaintextDigest {
   std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx_;
 };
 
-// Hashes one chunk at a time on a second thread, so that the digest, the
-// slowest step per byte, runs while the caller reads, seals and writes the
-// same chunk. The caller keeps the submitted bytes unchanged until wait()
-// returns. If no thread can be started, chunks are hashed on the caller's
-// thread: slower, same digest.
-class ChunkHasher {
+// Runs one job at a time on a second thread, so that the slowest step of a
+// chunk (the digest while writing, the cipher while reading) runs while the
+// caller's thread moves the chunks beside it. A job, and all it touches, is
+// declared before the companion and so outlives it; the caller leaves the
+// job's bytes alone until wait() returns. If no thread can be started, submit()
+// runs the job at once on the caller's thread: slower, same result.
+class Companion {
  public:
-  explicit ChunkHasher(PlaintextDigest& digest) : digest_(digest) {
+  Companion() {
     try {
       worker_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
     } catch (const std::system_error&) {
     }
   }
-  ChunkHasher(const ChunkHasher&) = delete;
-  ChunkHasher& operator=(const ChunkHasher&) = delete;
-  // Never leaves the thread reading a buffer that the caller is about to release.
-  ~ChunkHasher() {
+  Companion(const Companion&) = delete;
+  Companion& operator=(const Companion&) = delete;
+  // Never leaves the thread on a buffer that the caller is about to release.
+  ~Companion() {
     wait();
     if (worker_.joinable()) {
       worker_.request_stop();
@@ -80,48 +81,46 @@ class ChunkHasher {
     }
   }
 
-  bool threaded() const noexcept { return worker_.joinable(); }
-
-  void submit(std::span<const std::uint8_t> bytes) {
+  // Jobs do not throw.
+  template <class Job>
+  void submit(Job& job) {
     if (!worker_.joinable()) {
-      ok_ = digest_.update(bytes) && ok_;
+      job();
       return;
     }
     {
       std::lock_guard lock(mutex_);
-      job_ = bytes;
+      call_ = [](void* j) { (*static_cast<Job*>(j))(); };
+      job_ = &job;
       pending_ = true;
     }
     changed_.notify_all();
   }
 
-  // False once any part of the digest failed.
-  bool wait() {
+  void wait() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !pending_; });
-    return ok_;
   }
 
  private:
   void run(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
     while (changed_.wait(lock, stop, [this] { return pending_; })) {
-      const auto job = job_;
+      auto* const call = call_;
+      void* const job = job_;
       lock.unlock();
-      const bool hashed = digest_.update(job);
+      call(job);
       lock.lock();
-      ok_ = hashed && ok_;
       pending_ = false;
       changed_.notify_all();
     }
   }
 
-  PlaintextDigest& digest_;
   std::mutex mutex_;
   std::condition_variable_any changed_;
-  std::span<const std::uint8_t> job_;
+  void (*call_)(void*) = nullptr;
+  void* job_ = nullptr;
   bool pending_ = false;
-  bool ok_ = true;
   std::jthread worker_;  // last: started once everything it uses exists
 };
 
@@ -262,18 +261,20 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   SecretBytes current(kChunkSize);
   SecretBytes ahead(kChunkSize);
   SecretBytes sealed(kStoredChunkSize);
-  // Declared after the buffers, so that it has stopped reading them before they go.
-  ChunkHasher hasher(digest);
+  // The digest of each chunk is taken beside the cipher; both only read it.
+  std::span<const std::uint8_t> to_hash;
+  bool hashed = true;
+  auto hash_chunk = [&] { hashed = digest.update(to_hash) && hashed; };
+  Companion companion;
   auto filled = gather(source, current.span());
   if (!filled) return fail(msg::io);
   std::size_t current_size = *filled;
 
   StreamWritten written;
   for (std::uint64_t index = 0;; ++index) {
-    // The digest and the cipher read the same bytes of `current`, which stays
-    // untouched until both are done with it.
     const auto plain = current.span().first(current_size);
-    hasher.submit(plain);
+    to_hash = plain;
+    companion.submit(hash_chunk);
     auto next = gather(source, ahead.span());
     if (!next) return fail(msg::io);
     const bool last = *next == 0 ? kLastChunk : kNotLastChunk;
@@ -282,7 +283,8 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
     const auto stored = sealed.span().first(current_size + kTagSize);
     if (!aead_encrypt_into(key, nonce, aad, plain, stored)) return fail(msg::protectFail);
     if (!out.write(stored)) return fail(msg::io);
-    if (!hasher.wait()) return fail(msg::protectFail);
+    companion.wait();
+    if (!hashed) return fail(msg::protectFail);
     written.size += current_size;
 
     if (last) break;
@@ -360,37 +362,76 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
   PlaintextDigest digest;
   if (hashing && !digest.start()) return fail(msg::io);
 
-  // Stored chunks are decrypted in place, so both buffers end up holding
-  // plaintext and are wiped when released.
-  SecretBytes current(kStoredChunkSize);
-  SecretBytes ahead(kStoredChunkSize);
-  auto filled = gather(in, current.span());
-  if (!filled) return fail(msg::io);
-  std::size_t current_size = *filled;
+  // Three stored-chunk buffers turn in place: chunk k, being decrypted in place
+  // on the companion thread; chunk k+1, read ahead to tell whether k is the
+  // last; and chunk k-1's plaintext, handed to the sink meanwhile and then
+  // refilled with chunk k+2. All of them held plaintext and are wiped when
+  // released. Failures are reported in stream order: the sink's for chunk
+  // k-1, then chunk k's authentication, then the read of chunk k+2.
+  std::array<SecretBytes, 3> buffers{SecretBytes(kStoredChunkSize), SecretBytes(kStoredChunkSize),
+                                     SecretBytes(kStoredChunkSize)};
+  std::array<std::size_t, 3> sizes{};
+  std::size_t current = 0;
+  std::size_t ahead = 1;
+  std::size_t behind = 2;  // chunk k-1's plaintext, once there is one
+
+  struct Opening {
+    std::span<const std::uint8_t> sealed;
+    std::span<std::uint8_t> plain;
+    std::array<std::uint8_t, kNonceSize> nonce{};
+    bool opened = false;
+    bool hashed = true;
+  } opening;
+  auto open_chunk = [&] {
+    opening.opened = aead_decrypt_into(key, opening.nonce, aad, opening.sealed, opening.plain);
+    if (opening.opened && hashing) opening.hashed = digest.update(opening.plain);
+  };
+  Companion companion;
+
+  for (const std::size_t slot : {current, ahead}) {
+    auto filled = gather(in, buffers[slot].span());
+    if (!filled) return fail(msg::io);
+    sizes[slot] = *filled;
+  }
 
   StreamRead read;
+  std::size_t behind_plain = 0;
+  bool have_behind = false;
   for (std::uint64_t index = 0;; ++index) {
-    auto next = gather(in, ahead.span());
-    if (!next) return fail(msg::io);
-    const bool last = *next == 0 ? kLastChunk : kNotLastChunk;
+    const bool last = sizes[ahead] == 0 ? kLastChunk : kNotLastChunk;
+    const bool too_short = sizes[current] < kTagSize;
+    if (!too_short) {
+      opening.sealed = buffers[current].span().first(sizes[current]);
+      opening.plain = buffers[current].span().first(sizes[current] - kTagSize);
+      opening.nonce = chunk_nonce(prefix, index, last);
+      companion.submit(open_chunk);
+    }
+    const bool sunk = !have_behind || sink.write(buffers[behind].span().first(behind_plain)).has_value();
+    std::expected<std::size_t, std::error_code> refill = 0;
+    if (sunk && !last) refill = gather(in, buffers[behind].span());
+    companion.wait();
 
-    if (current_size < kTagSize) return fail(msg::blobCorrupt);
-    const auto sealed = current.span().first(current_size);
-    const auto plain = current.span().first(current_size - kTagSize);
-    const auto nonce = chunk_nonce(prefix, index, last);
-    if (!aead_decrypt_into(key, nonce, aad, sealed, plain)) return fail(msg::blobCorrupt);
-    if (hashing && !digest.update(plain)) return fail(msg::io);
-    if (!sink.write(plain)) return fail(msg::io);
-    read.size += plain.size();
+    if (!sunk) return fail(msg::io);
+    if (too_short || !opening.opened || !opening.hashed)
+      return fail(too_short || !opening.opened ? msg::blobCorrupt : msg::io);
+    if (!refill) return fail(msg::io);
+    read.size += opening.plain.size();
 
     if (last) {
+      if (!sink.write(opening.plain)) return fail(msg::io);
       if (!sink.finish()) return fail(msg::io);
       if (hashing && !digest.finish(read.digest.emplace())) return fail(msg::io);
       return read;
     }
     if (index == kMaxChunkIndex) return fail(msg::blobCorrupt);
-    std::swap(current, ahead);
-    current_size = *next;
+    behind_plain = opening.plain.size();
+    have_behind = true;
+    // Chunk k's plaintext goes behind, k+1 becomes current, k+2 the look-ahead.
+    sizes[behind] = *refill;
+    const std::size_t refilled = behind;
+    behind = current;
+    current = ahead;
+    ahead = refilled;
   }
 }
 
