@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -289,6 +290,67 @@ TEST(ProtectedStream, WriterAndReaderFailuresGiveTheirMessages) {
     auto result = read_protected_stream(dir / "ok.vq", key, kId, sink);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), msg::io);
+  }
+}
+
+// Keeps what it is handed; its write number `fail_at` (from 0) fails.
+class RecordingSink final : public StreamSink {
+ public:
+  explicit RecordingSink(std::optional<std::size_t> fail_at) : fail_at_(fail_at) {}
+  IoStatus write(std::span<const std::uint8_t> bytes) override {
+    if (fail_at_ && writes_++ == *fail_at_) return std::unexpected(std::make_error_code(std::errc::io_error));
+    received.insert(received.end(), bytes.begin(), bytes.end());
+    return {};
+  }
+  IoStatus finish() override { return {}; }
+  Bytes received;
+
+ private:
+  std::optional<std::size_t> fail_at_;
+  std::size_t writes_ = 0;
+};
+
+// The reader works on up to three chunks at once; the sink must still see only
+// chunks that authenticated, in order, and failures must come in stream order:
+// a sink failure on one chunk before a damaged chunk after it.
+TEST(ProtectedStream, SinkGetsOnlyAuthenticatedChunksInOrder) {
+  TempDir dir;
+  const Key32 key = key_of(2);
+  const Bytes plain = pattern(3 * kChunkSize + 100);
+  const auto good = dir / "good.vq";
+  ASSERT_TRUE(write_protected_stream(plain, good, key, kId));
+  const Bytes stored = read_bytes(good);
+  auto chunk_byte = [](std::size_t chunk) { return kStreamHeaderSize + chunk * kStoredChunkSize + 7; };
+
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> damaged_chunk;
+    std::optional<std::size_t> sink_fails_at;
+    std::string_view message;
+    std::size_t chunks_received;
+  };
+  const Case cases[] = {
+      {"first chunk damaged", 0, std::nullopt, msg::blobCorrupt, 0},
+      {"second chunk damaged", 1, std::nullopt, msg::blobCorrupt, 1},
+      {"last chunk damaged", 3, std::nullopt, msg::blobCorrupt, 3},
+      {"sink fails on the second chunk", std::nullopt, 1, msg::io, 1},
+      {"sink fails on the last chunk", std::nullopt, 3, msg::io, 3},
+      {"sink fails on the second chunk, third damaged", 2, 1, msg::io, 1},
+      {"sink fails on the third chunk, second damaged", 1, 2, msg::blobCorrupt, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes edited = stored;
+    if (c.damaged_chunk) edited[chunk_byte(*c.damaged_chunk)] ^= 0x40;
+    const auto path = dir / "edited.vq";
+    write_bytes(path, edited);
+    RecordingSink sink(c.sink_fails_at);
+    auto result = read_protected_stream(path, key, kId, sink);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), c.message);
+    const std::size_t expected = std::min(c.chunks_received * kChunkSize, plain.size());
+    ASSERT_EQ(sink.received.size(), expected);
+    EXPECT_TRUE(std::equal(sink.received.begin(), sink.received.end(), plain.begin()));
   }
 }
 
