@@ -57,6 +57,14 @@ async function until(what, probe, timeoutMs = 20000) {
 
 export { until, sleep };
 
+// Selenium's driver.wait with a function or a condition (selenium's `until`),
+// except that a probe that throws is tried again: WebKitWebDriver can answer
+// a look-up with "stale element" while the page replaces what it looks at.
+export function waitFor(driver, condition, timeoutMs = 20000, what = "a condition") {
+  const probe = typeof condition === "function" ? () => condition(driver) : () => condition.fn(driver);
+  return until(what, probe, timeoutMs);
+}
+
 const sessionTimeoutMs = 60000;
 
 function makeDirs(name) {

@@ -12,7 +12,7 @@ import { deflateSync } from "node:zlib";
 
 import { By, Key, until as seleniumUntil } from "selenium-webdriver";
 
-import { dragSourceBinary, sleep, startApp, until, x } from "../lib/app.js";
+import { dragSourceBinary, sleep, startApp, until, waitFor, x } from "../lib/app.js";
 
 const vaultKey = "Correct Horse battery";
 
@@ -96,7 +96,7 @@ async function startVault(name, env = {}) {
 const xpathText = (text) => By.xpath(`//*[normalize-space(text())=${JSON.stringify(text)}]`);
 
 async function waitText(d, text, timeout = 20000) {
-  return d.wait(seleniumUntil.elementLocated(xpathText(text)), timeout, `waiting for “${text}”`);
+  return waitFor(d, seleniumUntil.elementLocated(xpathText(text)), timeout, `waiting for “${text}”`);
 }
 
 const rowOf = (d, name) => d.findElement(By.xpath(`//*[@data-key][.//*[normalize-space(text())=${JSON.stringify(name)}]]`));
@@ -127,19 +127,19 @@ async function dragSource(xPos, yPos, paths) {
   return child;
 }
 
-const noDialog = (d) => d.wait(async () => (await d.findElements(By.css("[role=dialog]"))).length === 0, 5000, "the dialog to close");
+const noDialog = (d) => waitFor(d, async () => (await d.findElements(By.css("[role=dialog]"))).length === 0, 5000, "the dialog to close");
 
 // The folder on view (the current crumb) and its items, once both are there.
 async function showsFolder(d, crumb, names) {
   const current = () => d.executeScript("return document.querySelector('.crumbs .crumb.current')?.textContent");
-  await d.wait(async () => (await current()) === crumb && (await rowNames(d)).join("|") === names.join("|"), 10000, `${crumb} showing ${names.join(", ")}`).catch(async (error) => {
+  await waitFor(d, async () => (await current()) === crumb && (await rowNames(d)).join("|") === names.join("|"), 10000, `${crumb} showing ${names.join(", ")}`).catch(async (error) => {
     throw new Error(`${error.message}: on view ${await current()} with ${(await rowNames(d)).join(", ")}`);
   });
 }
 
 async function newFolder(d, name) {
   await press(d, Key.CONTROL, Key.SHIFT, "n");
-  const field = await d.wait(seleniumUntil.elementLocated(By.css("[role=dialog] input")), 5000);
+  const field = await waitFor(d, seleniumUntil.elementLocated(By.css("[role=dialog] input")), 5000);
   await field.sendKeys(name, Key.ENTER);
   await noDialog(d);
   await waitText(d, name);
@@ -147,7 +147,7 @@ async function newFolder(d, name) {
 
 async function openMenu(app, name) {
   await app.rightClick(await rowOf(app.driver, name));
-  return app.driver.wait(seleniumUntil.elementLocated(By.css("[role=menu]")), 5000);
+  return waitFor(app.driver, seleniumUntil.elementLocated(By.css("[role=menu]")), 5000);
 }
 
 // Waits for the default program's copy of `name` and compares its bytes.
@@ -185,7 +185,7 @@ test("hide, browse, preview, open, restore, organise and lock in the real window
     for (const name of ["red.png", "blue.png", "notes.txt"]) assert.equal(existsSync(join(files, name)), false, `${name} left on disk`);
 
     // Thumbnails arrive for the two pictures, not for the text file.
-    await d.wait(async () => (await d.findElements(By.css(".row img.thumb"))).length === 2, 20000, "thumbnails");
+    await waitFor(d, async () => (await d.findElements(By.css(".row img.thumb"))).length === 2, 20000, "thumbnails");
     const thumbSrc = await (await d.findElement(By.css(".row img.thumb"))).getAttribute("src");
     assert.match(thumbSrc, /^data:image\/jpeg;base64,/);
 
@@ -196,12 +196,12 @@ test("hide, browse, preview, open, restore, organise and lock in the real window
     await (await rowOf(d, "red.png")).click();
     await press(d, Key.CONTROL, Key.ENTER);
     await handedOver(desktop, "red.png", originals["red.png"]);
-    await d.wait(async () => (await d.findElements(xpathText("Opening..."))).length === 0, 20000, "the opening notice to go");
+    await waitFor(d, async () => (await d.findElements(xpathText("Opening..."))).length === 0, 20000, "the opening notice to go");
     assert.equal(await d.findElements(By.css("[role=dialog], .viewer")).then((e) => e.length), 0, "Ctrl+Enter did not preview");
 
     // A folder by the dialog, with the proposed name replaced.
     await press(d, Key.CONTROL, Key.SHIFT, "n");
-    const field = await d.wait(seleniumUntil.elementLocated(By.css("[role=dialog] input")), 5000);
+    const field = await waitFor(d, seleniumUntil.elementLocated(By.css("[role=dialog] input")), 5000);
     assert.equal(await field.getAttribute("value"), "New folder");
     await field.sendKeys("Trips");
     await field.sendKeys(Key.ENTER);
@@ -218,7 +218,7 @@ test("hide, browse, preview, open, restore, organise and lock in the real window
       await x("xdotool", "mousemove", px, py);
       await sleep(80);
     }
-    await d.wait(async () => (await tripsRow.getAttribute("class")).includes("drop-target"), 5000, "the row highlighted");
+    await waitFor(d, async () => (await tripsRow.getAttribute("class")).includes("drop-target"), 5000, "the row highlighted");
     assert.match(await textOf(d, await d.findElement(By.css(".drop-banner"))), /Drop to hide in Trips/);
     await x("xdotool", "mouseup", 1);
     await waitText(d, "Hide this file?");
@@ -244,27 +244,27 @@ test("hide, browse, preview, open, restore, organise and lock in the real window
 
     // The viewer: preview, stepping with wrap-around, close.
     await d.actions().doubleClick(await rowOf(d, "red.png")).perform();
-    await d.wait(seleniumUntil.elementLocated(By.css(".viewer")), 5000);
-    await d.wait(async () => (await d.findElements(By.css(".viewer-image"))).length === 1, 20000, "the preview");
+    await waitFor(d, seleniumUntil.elementLocated(By.css(".viewer")), 5000);
+    await waitFor(d, async () => (await d.findElements(By.css(".viewer-image"))).length === 1, 20000, "the preview");
     const viewerText = () => d.executeScript("return document.querySelector('.viewer-bar').textContent");
     assert.match(await viewerText(), /red\.png[\s\S]*2 of 2/);
-    await d.wait(() => d.executeScript("const i = document.querySelector('.viewer-image'); return i.complete && i.naturalWidth > 0"), 5000, "the preview decoded");
+    await waitFor(d, () => d.executeScript("const i = document.querySelector('.viewer-image'); return i.complete && i.naturalWidth > 0"), 5000, "the preview decoded");
     await app.shot("explorer-viewer");
     await press(d, Key.ARROW_RIGHT);
-    await d.wait(async () => /blue\.png[\s\S]*1 of 2/.test(await viewerText()), 5000, "next wraps to the first");
+    await waitFor(d, async () => /blue\.png[\s\S]*1 of 2/.test(await viewerText()), 5000, "next wraps to the first");
     await press(d, Key.ARROW_LEFT);
-    await d.wait(async () => /red\.png[\s\S]*2 of 2/.test(await viewerText()), 5000);
+    await waitFor(d, async () => /red\.png[\s\S]*2 of 2/.test(await viewerText()), 5000);
     await press(d, Key.ESCAPE);
-    await d.wait(async () => (await d.findElements(By.css(".viewer"))).length === 0, 5000);
+    await waitFor(d, async () => (await d.findElements(By.css(".viewer"))).length === 0, 5000);
 
     // Screenshots of both views and of the context menu.
     await app.shot("explorer-list");
     await press(d, Key.CONTROL, "2");
-    await d.wait(async () => (await d.findElements(By.css(".tile"))).length === 4, 5000);
-    await d.wait(async () => (await d.findElements(By.css(".tile img.thumb"))).length === 2, 5000);
+    await waitFor(d, async () => (await d.findElements(By.css(".tile"))).length === 4, 5000);
+    await waitFor(d, async () => (await d.findElements(By.css(".tile img.thumb"))).length === 2, 5000);
     await app.shot("explorer-grid");
     await press(d, Key.CONTROL, "1");
-    await d.wait(async () => (await d.findElements(By.css(".row"))).length === 4, 5000);
+    await waitFor(d, async () => (await d.findElements(By.css(".row"))).length === 4, 5000);
     const menu = await openMenu(app, "blue.png");
     assert.deepEqual(
       await d.executeScript("return [...arguments[0].querySelectorAll('[role=menuitem]')].map((e) => [...e.children].map((c) => c.textContent))", menu),
@@ -283,7 +283,7 @@ test("hide, browse, preview, open, restore, organise and lock in the real window
 
     // Rename by the context menu and dialog; what is typed arrives as typed.
     await (await openMenu(app, "Trips")).findElement(xpathText("Rename")).then((e) => e.click());
-    const renameField = await d.wait(seleniumUntil.elementLocated(By.css("[role=dialog] input")), 5000);
+    const renameField = await waitFor(d, seleniumUntil.elementLocated(By.css("[role=dialog] input")), 5000);
     await renameField.sendKeys("Trips 2024");
     await renameField.sendKeys(Key.ENTER);
     await waitText(d, "Trips 2024");
@@ -297,7 +297,7 @@ test("hide, browse, preview, open, restore, organise and lock in the real window
     await (await d.findElement(By.xpath("//*[@role='option'][.//*[text()='Trips 2024']]"))).click();
     await (await d.findElement(xpathText("Move"))).click();
     await waitText(d, "Moved to Trips 2024.");
-    await d.wait(async () => (await rowNames(d)).join("|") === "Trips 2024|red.png", 5000, "notes.txt moved away");
+    await waitFor(d, async () => (await rowNames(d)).join("|") === "Trips 2024|red.png", 5000, "notes.txt moved away");
 
     // Dragging inside the window: red.png onto the folder.
     const red = await rowOf(d, "red.png");
@@ -305,7 +305,7 @@ test("hide, browse, preview, open, restore, organise and lock in the real window
     await d.actions().move({ origin: red }).press().move({ origin: red, x: 10, y: 0 }).move({ origin: folderRow }).perform();
     assert.match(await textOf(d, await d.findElement(By.css(".drag-label"))), /red\.png → Trips 2024/);
     await d.actions().release().perform();
-    await d.wait(async () => (await rowNames(d)).join("|") === "Trips 2024", 5000, "red.png moved away");
+    await waitFor(d, async () => (await rowNames(d)).join("|") === "Trips 2024", 5000, "red.png moved away");
     await (await rowOf(d, "Trips 2024")).click();
     await press(d, Key.ENTER);
     await showsFolder(d, "Trips 2024", ["green.png", "notes.txt", "red.png"]);
@@ -321,22 +321,22 @@ test("hide, browse, preview, open, restore, organise and lock in the real window
     await newFolder(d, "Empty");
     await press(d, Key.DELETE);
     await waitText(d, "Folder deleted.");
-    await d.wait(async () => (await rowNames(d)).join("|") === "Trips 2024", 5000, "Empty deleted");
+    await waitFor(d, async () => (await rowNames(d)).join("|") === "Trips 2024", 5000, "Empty deleted");
     await newFolder(d, "Spare");
     // F2 renames the selected folder.
     await press(d, Key.F2);
-    const f2Field = await d.wait(seleniumUntil.elementLocated(By.css("[role=dialog] input")), 5000);
+    const f2Field = await waitFor(d, seleniumUntil.elementLocated(By.css("[role=dialog] input")), 5000);
     assert.equal(await f2Field.getAttribute("value"), "Spare");
     await f2Field.sendKeys("Old Spare", Key.ENTER);
     await noDialog(d);
-    await d.wait(async () => (await rowNames(d)).join("|") === "Old Spare|Trips 2024", 5000, "Spare renamed");
+    await waitFor(d, async () => (await rowNames(d)).join("|") === "Old Spare|Trips 2024", 5000, "Spare renamed");
     await (await openMenu(app, "Old Spare")).findElement(xpathText("Delete folder")).then((e) => e.click());
-    await d.wait(async () => (await rowNames(d)).join("|") === "Trips 2024", 5000, "Old Spare deleted");
+    await waitFor(d, async () => (await rowNames(d)).join("|") === "Trips 2024", 5000, "Old Spare deleted");
 
     // Lock by Ctrl+L and by the header's button: the same files come back with the key.
     for (const lock of [() => press(d, Key.CONTROL, "l"), async () => (await d.findElement(By.xpath("//header//button[normalize-space(.)='Lock']"))).click()]) {
       await lock();
-      const keyField = await d.wait(seleniumUntil.elementLocated(By.css("input[type=password]")), 10000);
+      const keyField = await waitFor(d, seleniumUntil.elementLocated(By.css("input[type=password]")), 10000);
       assert.equal(await d.findElements(By.css(".row")).then((e) => e.length), 0, "nothing of the vault stays on screen");
       await keyField.sendKeys(vaultKey, Key.ENTER);
       await showsFolder(d, "Home", ["Trips 2024"]);
@@ -383,7 +383,7 @@ test.skip("5,000 files in one folder: time from the listing's answer to the rows
     for (let run = 0; run < 5; run++) {
       await d.navigate().refresh();
       await waitText(d, `${count} items`, 60000);
-      const ms = await d.wait(
+      const ms = await waitFor(d, 
         () =>
           d.executeScript(`
             const a = performance.getEntriesByName("marrowvale:listing")[0];

@@ -5,7 +5,7 @@ import { test } from "node:test";
 
 import { By, Key, until as seleniumUntil } from "selenium-webdriver";
 
-import { startApp } from "../lib/app.js";
+import { startApp, waitFor } from "../lib/app.js";
 
 // Capitals and spaces on purpose: typing must reach the field as typed.
 const vaultKey = "Sunny Meadow 42";
@@ -25,17 +25,17 @@ const english = languages[0];
 const byText = (text) => By.xpath(`//*[normalize-space(.)=${JSON.stringify(text)}][not(*[normalize-space(.)=${JSON.stringify(text)}])]`);
 
 async function waitText(d, text, timeout = 20000) {
-  return d.wait(seleniumUntil.elementLocated(byText(text)), timeout, `waiting for “${text}”`);
+  return waitFor(d, seleniumUntil.elementLocated(byText(text)), timeout, `waiting for “${text}”`);
 }
 
-const noDialog = (d) => d.wait(async () => (await d.findElements(By.css("[role=dialog]"))).length === 0, 5000, "the dialog to close");
+const noDialog = (d) => waitFor(d, async () => (await d.findElements(By.css("[role=dialog]"))).length === 0, 5000, "the dialog to close");
 
 // The preferences, opened from the corner of the setup or unlock screen or
 // from the vault's header, with the given choices made: a theme by its swatch
 // ("light", "dark"), a language by its own name (which no language changes).
 async function choosePreferences(d, open, choices) {
   await open();
-  const dialog = await d.wait(seleniumUntil.elementLocated(By.css("[role=dialog]")), 5000);
+  const dialog = await waitFor(d, seleniumUntil.elementLocated(By.css("[role=dialog]")), 5000);
   for (const choice of choices) {
     const option = await dialog.findElement(
       choice === "light" || choice === "dark"
@@ -43,7 +43,7 @@ async function choosePreferences(d, open, choices) {
         : By.xpath(`.//*[@role='radio'][normalize-space(.)=${JSON.stringify(choice)}]`),
     );
     await option.click();
-    await d.wait(async () => (await option.getAttribute("aria-checked")) === "true", 5000, `${choice} checked`);
+    await waitFor(d, async () => (await option.getAttribute("aria-checked")) === "true", 5000, `${choice} checked`);
   }
   await d.actions().sendKeys(Key.ESCAPE).perform();
   await noDialog(d);
@@ -106,7 +106,7 @@ async function lockByButton(d, lang) {
 // A wrong key: the field shakes, the message is in the screen's language, and
 // the focus is back in the field for the next try.
 async function mistype(d, lang) {
-  const field = await d.wait(seleniumUntil.elementLocated(By.css("input[type=password]")), 5000);
+  const field = await waitFor(d, seleniumUntil.elementLocated(By.css("input[type=password]")), 5000);
   await d.executeScript(
     `const field = arguments[0];
      window.shook = false;
@@ -115,10 +115,10 @@ async function mistype(d, lang) {
     field,
   );
   await field.sendKeys("sunny meadow 42", Key.ENTER);
-  const error = await d.wait(seleniumUntil.elementLocated(By.css(".error-line.shown")), 20000, "the error line");
+  const error = await waitFor(d, seleniumUntil.elementLocated(By.css(".error-line.shown")), 20000, "the error line");
   assert.equal(await d.executeScript("return arguments[0].textContent", error), lang.wrongKey);
   assert.equal(await d.executeScript("return window.shook"), true, "the field shook");
-  await d.wait(async () => (await d.executeScript("return document.activeElement === arguments[0]", field)), 5000, "the focus back in the field");
+  await waitFor(d, async () => (await d.executeScript("return document.activeElement === arguments[0]", field)), 5000, "the focus back in the field");
   return field;
 }
 
@@ -133,7 +133,7 @@ test("a new user sets language and theme on the setup screen, creates a vault, l
   const app = await startApp("shell");
   const d = app.driver;
   try {
-    await d.wait(seleniumUntil.elementLocated(By.css(".corner-btn")), 20000);
+    await waitFor(d, seleniumUntil.elementLocated(By.css(".corner-btn")), 20000);
     const de = languages.find((l) => l.name === "Deutsch");
     await choosePreferences(d, cornerButton(d), ["dark", "Deutsch"]);
     await waitText(d, de.title);
@@ -187,7 +187,7 @@ for (const lang of languages.filter((l) => l !== english)) {
     const app = await startApp(`shell-${lang.locale}`);
     const d = app.driver;
     try {
-      await d.wait(seleniumUntil.elementLocated(By.css(".corner-btn")), 20000);
+      await waitFor(d, seleniumUntil.elementLocated(By.css(".corner-btn")), 20000);
       await choosePreferences(d, cornerButton(d), [lang.name]);
       assert.equal(await d.executeScript("return document.documentElement.lang"), lang.locale);
       await createVault(d, lang);
