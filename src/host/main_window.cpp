@@ -143,6 +143,7 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   return TRUE;
 }
 
+#ifdef MARROWVALE_AUTOMATION_BUILD
 void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
   WebKitApplicationInfo* info = webkit_application_info_new();
@@ -157,5 +158,6 @@ void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSessio
                    }),
                    self->view_);
 }
+#endif
 
 }  // namespace mv::host
