@@ -26,12 +26,12 @@ std::filesystem::path thumbnail_part_path(const std::filesystem::path& vault_dir
 }
 
 // The JPEG of an earlier period, if its file opens under this entry's key and id.
+// Read in place: a file of a few KiB needs no chunk buffers.
 std::optional<SecretBytes> read_sealed_thumbnail(const std::filesystem::path& vault_dir, std::string_view id,
                                                  const Key32& key) {
   SecretBytes jpeg;
-  MemorySink sink(jpeg);
-  if (!read_protected_stream(thumbnail_path(vault_dir, id), key, thumbnail_associated_data(id), sink,
-                             CachePolicy::keep, Digest::skip))
+  if (!read_protected_stream_whole(thumbnail_path(vault_dir, id), key, thumbnail_associated_data(id), jpeg,
+                                   [](std::span<const std::uint8_t>) {}))
     return std::nullopt;
   return jpeg;
 }
