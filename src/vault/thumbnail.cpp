@@ -62,7 +62,7 @@ Result<std::optional<SecretBytes>> render_blob(const std::filesystem::path& vaul
   auto jpeg = render_jpeg(feed, limits.longest_side, limits.quality);
   auto plaintext = feed.finish();
   if (!plaintext) return std::unexpected(plaintext.error());
-  plaintext->clear();
+  *plaintext = SecretBytes();  // wiped and released; clear() would keep the storage to be wiped once more
   return jpeg;
 }
 
