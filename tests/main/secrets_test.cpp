@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/hex.h"
+#include "support/pictures.h"
 #include "support/process_memory.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
@@ -44,14 +45,23 @@ TEST(Secrets, NothingSecretRemainsInTheProcessAfterLock) {
     ASSERT_TRUE(hidden.ok) << hidden.message();
     ids.push_back(hidden.value["id"]);
   }
+  // A picture's blob is decrypted on a second thread while it is decoded.
+  const auto photo = test::make_picture(home.path(), "convert -size 300x200 plasma:fractal -quality 90 p.jpg", "p.jpg");
+  ASSERT_FALSE(photo.empty());
+  const auto hidden_photo = runner.call("hide_file", {{"path", (home / "p.jpg").string()}});
+  ASSERT_TRUE(hidden_photo.ok) << hidden_photo.message();
   ASSERT_TRUE(runner.call("list_files").ok);
   (void)runner.call("thumbnail", {{"id", ids[0]}});
+  for (const char* command : {"thumbnail", "preview"}) {
+    const auto rendered = runner.call(command, {{"id", hidden_photo.value["id"]}});
+    ASSERT_TRUE(rendered.ok && rendered.value.is_string()) << command;
+  }
   std::vector<std::string> file_keys;
   {
     Key32 master_key(std::span<const std::uint8_t, 32>(reinterpret_cast<const std::uint8_t*>(master.data()), 32));
     const auto index = load_index(runner.vault_dir(), master_key);
     ASSERT_TRUE(index);
-    ASSERT_EQ(index->entries.size(), 3u);
+    ASSERT_EQ(index->entries.size(), 4u);
     for (const auto& entry : index->entries) {
       const auto raw = base64_decode(entry.key.view());
       ASSERT_TRUE(raw);
