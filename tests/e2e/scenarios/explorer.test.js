@@ -254,6 +254,10 @@ test("hide, browse, preview, open, restore, organise and lock in the real window
     await waitFor(d, async () => /blue\.png[\s\S]*1 of 2/.test(await viewerText()), 5000, "next wraps to the first");
     await press(d, Key.ARROW_LEFT);
     await waitFor(d, async () => /red\.png[\s\S]*2 of 2/.test(await viewerText()), 5000);
+    // The viewer's own button hands the picture on to the default program.
+    rmSync(join(desktop.opened, "red.png"));
+    await (await d.findElement(By.xpath("//*[contains(@class,'viewer')]//button[normalize-space(.)='Open in default app']"))).click();
+    await handedOver(desktop, "red.png", originals["red.png"]);
     await press(d, Key.ESCAPE);
     await waitFor(d, async () => (await d.findElements(By.css(".viewer"))).length === 0, 5000);
 
@@ -358,12 +362,17 @@ test("hide, browse, preview, open, restore, organise and lock in the real window
   }
 });
 
-test.skip("5,000 files in one folder: time from the listing's answer to the rows on screen", async () => {
+// A measurement, not a check: E2E_MEASURE=1 scripts/e2e scenarios/explorer.test.js
+const measuring = Boolean(process.env.E2E_MEASURE);
+
+test("5,000 files in one folder: time from the listing's answer to the rows on screen", { skip: !measuring && "set E2E_MEASURE=1 to measure" }, async () => {
   const count = 5000;
   const app = await startVault("explorer-5000");
   const d = app.driver;
   try {
     // Tiny files, hidden through the command channel one after another.
+    await d.manage().setTimeouts({ script: 600000 });
+    const started = Date.now();
     for (let i = 0; i < count; i++) writeFileSync(join(app.dirs.files, `file ${String(i).padStart(4, "0")}.txt`), `${i}`);
     const hidden = await d.executeAsyncScript(
       `const [dir, count, done] = arguments;
@@ -378,12 +387,14 @@ test.skip("5,000 files in one folder: time from the listing's answer to the rows
       count,
     );
     assert.equal(hidden, count);
+    console.log(`hid ${count} files one by one in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 
     const samples = [];
     for (let run = 0; run < 5; run++) {
       await d.navigate().refresh();
       await waitText(d, `${count} items`, 60000);
-      const ms = await waitFor(d, 
+      const ms = await waitFor(
+        d,
         () =>
           d.executeScript(`
             const a = performance.getEntriesByName("marrowvale:listing")[0];
