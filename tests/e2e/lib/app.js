@@ -106,6 +106,25 @@ async function findWindow() {
 // One running app for one scenario. `name` names its screenshot.
 export async function startApp(name, { env = {} } = {}) {
   const dirs = makeDirs(name);
+  // WebKitWebDriver has, once in many runs, never started the app for a new
+  // session; a second driver is given one more chance before the scenario fails.
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      const { driver, driverProcess } = await startSession(dirs, env);
+      const app = new App(name, dirs, driver, driverProcess);
+      await until("the page's host interface", () =>
+        driver.executeScript("return document.readyState === 'complete' && !!window.marrowvale"),
+      );
+      Object.assign(app, await findWindow());
+      return app;
+    } catch (error) {
+      if (attempt === 2 || !String(error.message).startsWith("no WebDriver session")) throw error;
+      console.log(`# ${error.message}; starting another WebKitWebDriver`);
+    }
+  }
+}
+
+async function startSession(dirs, env) {
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
     env: isolatedEnv(dirs, { MARROWVALE_AUTOMATION: "1", ...env }),
@@ -127,12 +146,7 @@ export async function startApp(name, { env = {} } = {}) {
       throw error;
     })
     .finally(() => clearTimeout(timer));
-  const app = new App(name, dirs, driver, driverProcess);
-  await until("the page's host interface", () =>
-    driver.executeScript("return document.readyState === 'complete' && !!window.marrowvale"),
-  );
-  Object.assign(app, await findWindow());
-  return app;
+  return { driver, driverProcess };
 }
 
 // The app as a user starts it: no WebDriver session and no automation. Only the
