@@ -155,8 +155,9 @@ TEST(FileFaults, EveryFailedStepOfHidingLeavesSourceAndVault) {
   EXPECT_GE(points, 8);
 }
 
-// Hiding takes the digest on a second thread. When the process may start no
-// more threads, the file is still hidden whole, and restores byte for byte.
+// Hiding takes the digest, and reading a blob decrypts, on a second thread.
+// When the process may start no more threads, the file is still hidden whole
+// and restores byte for byte.
 TEST(FileFaults, HidingAndRestoringWorkWhenNoThreadCanStart) {
 #ifdef MARROWVALE_SANITIZED
   GTEST_SKIP() << "the sanitizer runtime must be the first library loaded";
@@ -190,6 +191,7 @@ TEST(FileFaults, HidingAndRestoringWorkWhenNoThreadCanStart) {
                                              {"restore_file", {{"id", id}, {"dest", dest.string()}}}},
                                             {{"MV_FAULT_NO_THREADS_AFTER", ".vqpart"}});
   ASSERT_TRUE(restore.answers[1].ok) << restore.answers[1].message();
+  EXPECT_GE(restore.threads_refused, 1) << "the restore must have asked for a thread and been refused";
   EXPECT_TRUE(same_bytes(original, dest));
 }
 
