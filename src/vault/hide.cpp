@@ -87,16 +87,15 @@ Status write_verified_blob(const fs::path& source_path, const fs::path& partial,
   if (!written) return std::unexpected(written.error());
 
   // What decrypts from the vault's copy must be exactly what was read, even if
-  // another program changed the file meanwhile. Every chunk was sealed from the
-  // very buffer the source was read into, under a nonce that fixes its place and
-  // whether it ends the stream; a chunk that authenticates under this file's new
-  // key therefore holds exactly the bytes read for that place. Decrypting every
-  // chunk back and finding as many bytes as were read proves the copy whole,
-  // without hashing the plaintext a second time.
+  // another program changed the file meanwhile. Every chunk authenticates under
+  // this file's new key, and the digest of what decrypts must equal the digest
+  // of what was read: the second check also catches a fault of our own that
+  // sealed other bytes than it read (the digest is taken on its own thread).
   DiscardSink discard;
-  auto read_back = read_protected_stream(partial, key, id, discard, CachePolicy::keep, Digest::skip);
+  auto read_back = read_protected_stream(partial, key, id, discard, CachePolicy::keep, Digest::compute);
   if (!read_back) return std::unexpected(read_back.error());
-  if (read_back->size != written->size) return fail(msg::validate);
+  if (read_back->size != written->size || !read_back->digest || *read_back->digest != written->digest)
+    return fail(msg::validate);
 
   if (::rename(partial.c_str(), blob.c_str()) != 0) return fail(msg::io);
   // The source is deleted later on the strength of this rename.
