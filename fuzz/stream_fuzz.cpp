@@ -1,7 +1,8 @@
-// The protected-stream reader. Half the inputs are read as stream files as
+// The protected-stream readers. Half the inputs are read as stream files as
 // they are; the other half are plaintexts that are written as a valid stream
 // and then damaged at a place the input chooses: the reader must then either
-// refuse or give back exactly the original plaintext.
+// refuse or give back exactly the original plaintext. The in-place reader of
+// whole streams must agree with the chunk-by-chunk one on every file.
 #include <unistd.h>
 
 #include <cstddef>
@@ -29,6 +30,26 @@ void write_file(const std::filesystem::path& path, const std::uint8_t* data, std
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+// Both refuse with the same message, or both give the same bytes; the in-place
+// reader's plaintext only grows, from storage that never moves.
+void readers_agree(const mv::Key32& key, const std::string& id) {
+  mv::SecretBytes by_chunks;
+  mv::MemorySink sink(by_chunks);
+  const auto chunked = mv::read_protected_stream(scratch(), key, id, sink);
+  mv::SecretBytes whole;
+  std::size_t seen = 0;
+  const std::uint8_t* place = nullptr;
+  const auto in_place = mv::read_protected_stream_whole(scratch(), key, id, whole, [&](std::span<const std::uint8_t> so_far) {
+    if (so_far.size() < seen || (seen != 0 && so_far.data() != place)) __builtin_trap();
+    seen = so_far.size();
+    place = so_far.data();
+  });
+  if (bool(chunked) != bool(in_place)) __builtin_trap();
+  if (!chunked && chunked.error() != in_place.error()) __builtin_trap();
+  if (chunked && (whole.size() != by_chunks.size() || std::memcmp(whole.data(), by_chunks.data(), whole.size()) != 0))
+    __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mv::DiscardSink sink;
   if (size == 0 || data[0] % 2 == 0) {
     write_file(scratch(), data, size);
-    (void)mv::read_protected_stream(scratch(), key, id, sink);
+    readers_agree(key, id);
     return 0;
   }
   if (size < 5) return 0;
@@ -67,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto read = mv::read_protected_stream(scratch(), key, id, sink);
   const bool untouched = (where >> 28) % 3 == 2 || at == stream_size;  // nothing cut, no byte to flip
-  if (untouched && (!read || *read != written->digest)) __builtin_trap();
+  if (untouched && (!read || read->digest != written->digest)) __builtin_trap();
   if (!untouched && read) __builtin_trap();  // damage always detected
+  readers_agree(key, id);
   return 0;
 }

@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -66,7 +65,7 @@ class Companion {
  public:
   Companion() {
     try {
-      worker_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
+      worker_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
     }
   }
@@ -76,7 +75,11 @@ class Companion {
   ~Companion() {
     wait();
     if (worker_.joinable()) {
-      worker_.request_stop();
+      {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+      }
+      changed_.notify_all();
       worker_.join();
     }
   }
@@ -103,9 +106,11 @@ class Companion {
   }
 
  private:
-  void run(const std::stop_token& stop) {
+  void run() {
     std::unique_lock lock(mutex_);
-    while (changed_.wait(lock, stop, [this] { return pending_; })) {
+    for (;;) {
+      changed_.wait(lock, [this] { return pending_ || stopping_; });
+      if (!pending_) return;
       auto* const call = call_;
       void* const job = job_;
       lock.unlock();
@@ -117,11 +122,13 @@ class Companion {
   }
 
   std::mutex mutex_;
-  std::condition_variable_any changed_;
+  std::condition_variable changed_;
   void (*call_)(void*) = nullptr;
   void* job_ = nullptr;
   bool pending_ = false;
-  std::jthread worker_;  // last: started once everything it uses exists
+  bool stopping_ = false;
+  // A plain thread: the fuzzing builds' libc++ 16 has no std::jthread.
+  std::thread worker_;  // last: started once everything it uses exists
 };
 
 using NoncePrefix = std::array<std::uint8_t, kNoncePrefixSize>;

@@ -160,9 +160,12 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
                                              const std::filesystem::path& destination, const Key32& key,
                                              std::string_view associated_data);
 
+// The digest comes first so that the struct ends without padding: libc++ 16's
+// std::expected keeps its has-value flag in a value's tail padding, where
+// copying the value overwrites it (the fuzzing builds use that library).
 struct StreamRead {
+  std::optional<Sha256> digest;   // of the plaintext, unless skipped
   std::uint64_t size = 0;         // plaintext bytes handed to the sink
-  std::optional<Sha256> digest;   // of those bytes, unless skipped
 };
 
 // Decrypts and authenticates the stream chunk by chunk, handing each plaintext
