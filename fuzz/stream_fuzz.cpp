@@ -46,7 +46,8 @@ void readers_agree(const mv::Key32& key, const std::string& id) {
   });
   if (bool(chunked) != bool(in_place)) __builtin_trap();
   if (!chunked && chunked.error() != in_place.error()) __builtin_trap();
-  if (chunked && (whole.size() != by_chunks.size() || std::memcmp(whole.data(), by_chunks.data(), whole.size()) != 0))
+  if (chunked && (whole.size() != by_chunks.size() ||
+                  (!whole.empty() && std::memcmp(whole.data(), by_chunks.data(), whole.size()) != 0)))
     __builtin_trap();
 }
 
