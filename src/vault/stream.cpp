@@ -245,6 +245,31 @@ IoStatus MemorySink::write(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+namespace {
+
+// Writes the stream's header: the magic and a fresh nonce prefix, returned for
+// the chunks' nonces.
+Result<NoncePrefix> write_stream_header(FileSink& out) {
+  NoncePrefix prefix{};
+  if (!random_bytes(prefix)) return fail(msg::protectFail);
+  std::array<std::uint8_t, kStreamHeaderSize> header{};
+  std::copy(kStreamMagic.begin(), kStreamMagic.end(), header.begin());
+  std::copy(prefix.begin(), prefix.end(), header.begin() + kStreamMagic.size());
+  if (!out.write(header)) return fail(msg::io);
+  return prefix;
+}
+
+// Forces the written stream to the disk, closes it and finishes its digest.
+Status end_stream(FileSink& out, UniqueFd& fd, PlaintextDigest& digest, StreamWritten& written) {
+  if (!out.flush()) return fail(msg::writeFail);
+  if (::fsync(fd.get()) != 0) return fail(msg::io);
+  if (!fd.close()) return fail(msg::io);
+  if (!digest.finish(written.digest)) return fail(msg::protectFail);
+  return {};
+}
+
+}  // namespace
+
 Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path& destination, const Key32& key,
                                              std::string_view associated_data) {
   const auto aad = as_bytes(associated_data);
@@ -252,12 +277,8 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   if (fd.get() < 0) return fail(msg::io);
   FileSink out(fd.get(), CachePolicy::write_early);  // read back right after
 
-  NoncePrefix prefix{};
-  if (!random_bytes(prefix)) return fail(msg::protectFail);
-  std::array<std::uint8_t, kStreamHeaderSize> header{};
-  std::copy(kStreamMagic.begin(), kStreamMagic.end(), header.begin());
-  std::copy(prefix.begin(), prefix.end(), header.begin() + kStreamMagic.size());
-  if (!out.write(header)) return fail(msg::io);
+  const auto prefix = write_stream_header(out);
+  if (!prefix) return std::unexpected(prefix.error());
 
   PlaintextDigest digest;
   if (!digest.start()) return fail(msg::protectFail);
@@ -286,7 +307,7 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
     if (!next) return fail(msg::io);
     const bool last = *next == 0 ? kLastChunk : kNotLastChunk;
 
-    const auto nonce = chunk_nonce(prefix, index, last);
+    const auto nonce = chunk_nonce(*prefix, index, last);
     const auto stored = sealed.span().first(current_size + kTagSize);
     if (!aead_encrypt_into(key, nonce, aad, plain, stored)) return fail(msg::protectFail);
     if (!out.write(stored)) return fail(msg::io);
@@ -300,10 +321,7 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
     current_size = *next;
   }
 
-  if (!out.flush()) return fail(msg::writeFail);
-  if (::fsync(fd.get()) != 0) return fail(msg::io);
-  if (!fd.close()) return fail(msg::io);
-  if (!digest.finish(written.digest)) return fail(msg::protectFail);
+  if (auto done = end_stream(out, fd, digest, written); !done) return std::unexpected(done.error());
   return written;
 }
 
@@ -317,12 +335,8 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
   if (fd.get() < 0) return fail(msg::io);
   FileSink out(fd.get(), CachePolicy::write_early);
 
-  NoncePrefix prefix{};
-  if (!random_bytes(prefix)) return fail(msg::protectFail);
-  std::array<std::uint8_t, kStreamHeaderSize> header{};
-  std::copy(kStreamMagic.begin(), kStreamMagic.end(), header.begin());
-  std::copy(prefix.begin(), prefix.end(), header.begin() + kStreamMagic.size());
-  if (!out.write(header)) return fail(msg::io);
+  const auto prefix = write_stream_header(out);
+  if (!prefix) return std::unexpected(prefix.error());
 
   PlaintextDigest digest;
   if (!digest.start()) return fail(msg::protectFail);
@@ -337,16 +351,13 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
     const auto plain = source.subspan(at, std::min(kChunkSize, source.size() - at));
     if (!digest.update(plain)) return fail(msg::protectFail);
     const auto stored = std::span(sealed).first(plain.size() + kTagSize);
-    if (!aead_encrypt_into(key, chunk_nonce(prefix, index, last), aad, plain, stored)) return fail(msg::protectFail);
+    if (!aead_encrypt_into(key, chunk_nonce(*prefix, index, last), aad, plain, stored)) return fail(msg::protectFail);
     if (!out.write(stored)) return fail(msg::io);
   }
 
-  if (!out.flush()) return fail(msg::writeFail);
-  if (::fsync(fd.get()) != 0) return fail(msg::io);
-  if (!fd.close()) return fail(msg::io);
   StreamWritten written;
   written.size = source.size();
-  if (!digest.finish(written.digest)) return fail(msg::protectFail);
+  if (auto done = end_stream(out, fd, digest, written); !done) return std::unexpected(done.error());
   return written;
 }
 

@@ -1,26 +1,10 @@
 // The listing as the page reads `list_files`, and the item keys the explorer's
 // selection, drag and menus are made of.
 
-export interface FolderObj {
-  id: string;
-  name: string;
-  parent: string | null;
-  created: number;
-}
+import type { FileView, FolderObject, Listing } from "../backend/backend";
 
-export interface FileView {
-  id: string;
-  name: string;
-  folder: string | null;
-  size: number;
-  added: number;
-  modified: number;
-}
-
-export interface Listing {
-  folders: FolderObj[];
-  files: FileView[];
-}
+export type { FileView, Listing };
+export type FolderObj = FolderObject;
 
 export const emptyListing: Listing = { folders: [], files: [] };
 
