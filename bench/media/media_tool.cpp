@@ -27,7 +27,7 @@ int usage() {
 
 // The one entry lives in DIR/entry: id, key text, size, name, one a line.
 int prepare(const fs::path& picture, const fs::path& dir) {
-  const auto bytes = read_whole_file(picture);
+  const auto bytes = read_whole_file(picture, std::uint64_t{1} << 32);
   const auto id = new_id();
   std::array<std::uint8_t, 32> key{};
   if (!bytes || !id || !random_bytes(key) || !create_private_dirs(files_dir(dir))) return 1;

@@ -2,6 +2,7 @@
 
 #include "main/command_table.h"
 #include "platform/stack_scrub.h"
+#include "vault/messages.h"
 
 namespace mv {
 
@@ -13,6 +14,17 @@ Dispatcher::Dispatcher(AppState& app, std::size_t workers)
     : app_(app), locking_pool_(workers), lock_free_pool_(1) {}
 
 CommandOutcome Dispatcher::run(std::string_view name, nlohmann::json& args) {
+  // An exception from a library (an allocation that failed, above all) must not
+  // end the process while a master key is in memory and copies are open: the
+  // command fails like any other, and the lock guards below are released.
+  try {
+    return run_body(name, args);
+  } catch (...) {
+    return std::unexpected(std::string(msg::io));
+  }
+}
+
+CommandOutcome Dispatcher::run_body(std::string_view name, nlohmann::json& args) {
   const CommandSpec* command = find_command(name);
   if (command == nullptr) return std::unexpected(unknown_command_text(name));
   auto decoded = CommandArgs::decode(command->name, command->args(), args);
@@ -41,7 +53,11 @@ void Dispatcher::submit(std::string_view name, nlohmann::json args, Done done) {
   auto task = [this, command, args = std::move(args), done = std::move(done)]() mutable {
     CommandOutcome outcome = run(command->name, args);
     scrub_stack_below();  // the body's dead frames may still hold keys or plaintext
-    done(std::move(outcome));
+    try {
+      done(std::move(outcome));
+    } catch (...) {
+      // The caller's delivery failed; the worker lives on for the next command.
+    }
   };
   (command->takes_lock ? locking_pool_ : lock_free_pool_).submit(std::move(task));
 }

@@ -27,6 +27,8 @@ class Dispatcher {
   CommandOutcome run(std::string_view name, nlohmann::json& args);
 
  private:
+  CommandOutcome run_body(std::string_view name, nlohmann::json& args);
+
   AppState& app_;
   ThreadPool locking_pool_;
   // Commands that take no lock get their own thread, so they never queue

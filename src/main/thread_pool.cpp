@@ -32,7 +32,11 @@ void ThreadPool::work(const std::stop_token& stop) {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    task();
+    try {
+      task();
+    } catch (...) {
+      // A task that throws must not take the process (and a worker) with it.
+    }
   }
 }
 

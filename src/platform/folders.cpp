@@ -50,7 +50,11 @@ IoStatus ensure_private_dir(const fs::path& dir) {
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) {
     if (errno != ENOENT) return std::unexpected(last_error());
-    return create_private_dirs(dir);
+    if (auto created = create_private_dirs(dir); !created) return created;
+    // In a shared /tmp another user can make the name between our lstat and
+    // mkdir (a folder of theirs, or a link): mkdir then fails with EEXIST and
+    // looks like success. Look again at what now stands there.
+    if (::lstat(dir.c_str(), &st) != 0) return std::unexpected(last_error());
   }
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
     return std::unexpected(std::make_error_code(std::errc::permission_denied));

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace mv {
 namespace {
@@ -82,16 +84,43 @@ IoStatus create_private_dirs(const fs::path& dir) {
   return {};
 }
 
-std::expected<SecretBytes, std::error_code> read_whole_file(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected(last_error());
+std::expected<int, std::error_code> open_regular_for_reading(const fs::path& path) {
+  if (path.native().find('\0') != std::string::npos) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::unexpected(last_error());
+  struct stat st {};
+  std::error_code error;
+  if (::fstat(fd, &st) != 0)
+    error = last_error();
+  else if (!S_ISREG(st.st_mode))
+    error = std::make_error_code(std::errc::invalid_argument);
+  if (error) {
+    ::close(fd);
+    return std::unexpected(error);
+  }
+  return fd;
+}
+
+std::expected<SecretBytes, std::error_code> read_whole_file(const fs::path& path, std::uint64_t max_bytes) {
+  auto opened = open_regular_for_reading(path);
+  if (!opened) return std::unexpected(opened.error());
+  Fd fd(*opened);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
-  if (!S_ISREG(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return std::unexpected(std::make_error_code(std::errc::file_too_large));
   SecretBytes data(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
   for (;;) {
-    if (done == data.size()) data.resize(data.size() + 4096);  // the file grew since fstat
+    if (done == data.size()) {
+      // The file grew since fstat; it may grow only up to the cap.
+      if (data.size() >= max_bytes) {
+        char probe = 0;
+        const ssize_t more = ::read(fd.get(), &probe, 1);
+        if (more == 0) break;
+        return std::unexpected(std::make_error_code(more < 0 ? std::errc::io_error : std::errc::file_too_large));
+      }
+      data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(max_bytes, data.size() + 4096)));
+    }
     const ssize_t n = ::read(fd.get(), data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;

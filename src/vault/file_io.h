@@ -34,8 +34,15 @@ IoStatus create_private_dirs(const fs::path& dir);
 // Makes a completed rename or unlink in `dir` durable.
 IoStatus sync_directory(const fs::path& dir);
 
-// Reads a whole regular file into a buffer that is wiped when released.
-std::expected<SecretBytes, std::error_code> read_whole_file(const fs::path& path);
+// Opens a file of the vault's own for reading: never through a link, never
+// blocking (a FIFO planted under the name would hang the reader under the
+// state lock), and only a regular file. The descriptor is the caller's.
+std::expected<int, std::error_code> open_regular_for_reading(const fs::path& path);
+
+// Reads a whole regular file, opened as above, into a buffer that is wiped when
+// released. A file larger than `max_bytes` is refused (EFBIG) before anything
+// is allocated, so a sparse giant cannot exhaust memory.
+std::expected<SecretBytes, std::error_code> read_whole_file(const fs::path& path, std::uint64_t max_bytes);
 
 // Writes all of `bytes` to `fd`, retrying short and interrupted writes.
 IoStatus write_all(int fd, std::span<const std::uint8_t> bytes);

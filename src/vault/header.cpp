@@ -138,7 +138,7 @@ Result<Key32> read_header_and_unwrap(const std::filesystem::path& vault_dir, Sec
     ~WipeOnExit() { key.clear(); }
   } wipe_key{key};
 
-  auto file = read_whole_file(vault_dir / kHeaderFileName);
+  auto file = read_whole_file(vault_dir / kHeaderFileName, kHeaderMaxBytes);
   if (!file) return fail(msg::noVault);
   const auto header = parse_header(file->view());
   if (!header) return fail(msg::corrupt);

@@ -13,6 +13,8 @@
 namespace mv {
 
 inline constexpr std::string_view kHeaderFileName = "vault.json";
+// A header is a few hundred bytes; anything far larger is not one of ours.
+inline constexpr std::uint64_t kHeaderMaxBytes = 64 * 1024;
 inline constexpr std::size_t kMinKeyScalars = 10;
 
 struct KdfParams {

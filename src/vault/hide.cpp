@@ -12,6 +12,7 @@
 #include "vault/ids.h"
 #include "vault/listing.h"
 #include "vault/messages.h"
+#include "vault/path_inside.h"
 #include "vault/stream.h"
 #include "vault/text.h"
 #include "vault/unique_fd.h"
@@ -21,46 +22,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Component by component, so "/vault-old" is not inside "/vault". Both sides are
-// made absolute and "." and ".." folded without touching the disk.
-bool lexically_inside(const fs::path& path, const fs::path& folder) {
-  std::error_code ec;
-  const fs::path p = fs::absolute(path, ec).lexically_normal();
-  if (ec) return false;
-  const fs::path f = fs::absolute(folder, ec).lexically_normal();
-  if (ec || f.empty()) return false;
-  auto pi = p.begin();
-  for (const auto& part : f) {
-    if (part.empty()) continue;  // the trailing separator of "/a/b/"
-    if (pi == p.end() || *pi != part) return false;
-    ++pi;
-  }
-  return true;
-}
-
-// The same test on the paths with every link resolved, so a linked folder
-// elsewhere cannot lead into the vault. Folders that do not exist yet resolve
-// as far as they exist.
-bool resolved_inside(const fs::path& path, const fs::path& folder) {
-  std::error_code ec;
-  const fs::path real = fs::canonical(path, ec);
-  if (ec) return false;
-  const fs::path real_folder = fs::weakly_canonical(folder, ec);
-  if (ec) return false;
-  return lexically_inside(real, real_folder);
-}
-
-bool inside(const fs::path& path, const fs::path& folder) {
-  return lexically_inside(path, folder) || resolved_inside(path, folder);
-}
-
 std::uint64_t seconds_or_zero(const struct timespec& t) { return t.tv_sec > 0 ? std::uint64_t(t.tv_sec) : 0; }
 
+
+// The source as it was when hiding began: what must still stand at its path,
+// unchanged, before that path is deleted.
+struct SourceSnapshot {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::uint64_t size = 0;
+  struct timespec modified {};
+};
 
 // Opens the validated source for reading. The checks ran on the path; opening
 // without following a link and refusing anything but a regular file keeps a
 // swap in between from making us block on a FIFO or read through a link.
-Result<int> open_source(const fs::path& path) {
+Result<int> open_source(const fs::path& path, SourceSnapshot& snapshot) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return fail(msg::cantRead);
   struct stat st {};
@@ -68,20 +45,42 @@ Result<int> open_source(const fs::path& path) {
     ::close(fd);
     return fail(msg::cantRead);
   }
+  // A second name for the same content would keep it readable after hiding.
+  if (st.st_nlink > 1) {
+    ::close(fd);
+    return fail(msg::cantProtect);
+  }
+  snapshot = {st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim};
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;
+}
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// True when `path` still names the open file, which still has the size and
+// modification time it had when reading began, and all of it was read. An
+// editor that saved a new version by renaming over the path, or a writer that
+// appended while we read, makes this false: deleting the path would then lose
+// what the vault does not hold.
+bool source_unchanged(const fs::path& path, int fd, const SourceSnapshot& at_start, std::uint64_t bytes_read) {
+  struct stat now {};
+  struct stat named {};
+  if (::fstat(fd, &now) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
+  return named.st_dev == now.st_dev && named.st_ino == now.st_ino && now.st_dev == at_start.device &&
+         now.st_ino == at_start.inode && S_ISREG(named.st_mode) && now.st_nlink == 1 &&
+         static_cast<std::uint64_t>(now.st_size) == at_start.size && at_start.size == bytes_read &&
+         same_time(now.st_mtim, at_start.modified);
 }
 
 void remove_quietly(const fs::path& file) noexcept { ::unlink(file.c_str()); }
 
 // Steps 6 to 9: the blob exists under its final name, verified and durable, or
-// nothing is left in "files".
-Status write_verified_blob(const fs::path& source_path, const fs::path& partial, const fs::path& blob,
-                           const Key32& key, std::string_view id, std::uint64_t& size) {
-  auto source_fd = open_source(source_path);
-  if (!source_fd) return std::unexpected(source_fd.error());
-  UniqueFd source(*source_fd);
-  FdSource reader(source.get(), CachePolicy::drop_behind);  // deleted once hidden
+// nothing is left in "files". The source stays open for the caller's last check.
+Status write_verified_blob(int source, const fs::path& partial, const fs::path& blob, const Key32& key,
+                           std::string_view id, std::uint64_t& size) {
+  FdSource reader(source, CachePolicy::drop_behind);  // deleted once hidden
 
   auto written = write_protected_stream(reader, partial, key, id);
   if (!written) return std::unexpected(written.error());
@@ -112,6 +111,9 @@ Status write_verified_blob(const fs::path& source_path, const fs::path& partial,
 Result<SourceInfo> validate_source(const VaultState& state, const fs::path& path) {
   if (!state.unlocked) return fail(msg::locked);
 
+  // A NUL would end the name early in every system call: the file read and
+  // deleted would not be the one named.
+  if (path.native().find('\0') != std::string::npos) return fail(msg::notFound);
   struct stat target {};
   if (path.empty() || ::stat(path.c_str(), &target) != 0) return fail(msg::notFound);
   struct stat item {};
@@ -123,8 +125,10 @@ Result<SourceInfo> validate_source(const VaultState& state, const fs::path& path
   if (S_ISDIR(target.st_mode)) return fail(msg::winFolder);
   // FIFOs, sockets and devices: reading one could block forever under the lock.
   if (!S_ISREG(target.st_mode)) return fail(msg::cantProtect);
+  // Another hard link would keep the content in the clear after hiding.
+  if (target.st_nlink > 1) return fail(msg::cantProtect);
 
-  if (inside(path, state.vault_dir) || inside(path, state.temp_dir)) return fail(msg::already);
+  if (path_inside(path, state.vault_dir) || path_inside(path, state.temp_dir)) return fail(msg::already);
 
   const fs::path name = path.filename();
   if (name.empty() || name == "." || name == "..") return fail(msg::badName);
@@ -154,8 +158,13 @@ Result<std::string> hide_file(VaultState& state, const fs::path& path, const std
   const fs::path blob = blob_path(state.vault_dir, *id);
   const fs::path partial = files / (*id + std::string(kPartialExtension));
 
+  SourceSnapshot at_start;
+  auto source_fd = open_source(path, at_start);
+  if (!source_fd) return std::unexpected(source_fd.error());
+  UniqueFd source_file(*source_fd);
+
   std::uint64_t size = 0;
-  if (auto stored = write_verified_blob(path, partial, blob, key, *id, size); !stored) {
+  if (auto stored = write_verified_blob(source_file.get(), partial, blob, key, *id, size); !stored) {
     remove_quietly(partial);
     return std::unexpected(stored.error());
   }
@@ -182,11 +191,14 @@ Result<std::string> hide_file(VaultState& state, const fs::path& path, const std
     return std::unexpected(saved.error());
   }
 
-  if (::unlink(path.c_str()) != 0) {
+  // The last moment before the source is gone: it must still be exactly the
+  // file whose bytes the vault now holds.
+  const bool unchanged = source_unchanged(path, source_file.get(), at_start, size);
+  if (!unchanged || ::unlink(path.c_str()) != 0) {
     index.entries.pop_back();
     (void)save_index(state.unlocked, state.vault_dir);
     remove_quietly(blob);
-    return fail(msg::cantRemove);
+    return fail(unchanged ? msg::cantRemove : msg::sourceChanged);
   }
 
   std::string view;

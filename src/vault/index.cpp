@@ -9,6 +9,7 @@
 #include "vault/base64.h"
 #include "vault/crypto.h"
 #include "vault/file_io.h"
+#include "vault/ids.h"
 #include "vault/json_writer.h"
 #include "vault/listing.h"
 #include "vault/messages.h"
@@ -75,6 +76,8 @@ std::optional<Entry> read_entry(json& j) {
       !read_u64(j, "added", entry.added, std::nullopt) || !read_u64(j, "modified", entry.modified, 0) ||
       !read_optional_string(j, "folder", entry.folder))
     return std::nullopt;
+  // The id names the blob's file; anything else could name a path elsewhere.
+  if (!is_well_formed_id(entry.id)) return std::nullopt;
   return entry;
 }
 
@@ -189,10 +192,14 @@ std::optional<Index> parse_index(std::string_view json_text) {
 
 Result<Index> load_index(const std::filesystem::path& vault_dir, const Key32& master_key) {
   const auto path = vault_dir / kIndexFileName;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) || ec) return Index{};
-  auto sealed = read_whole_file(path);
-  if (!sealed) return fail(msg::io);
+  // Only a missing index means a vault with nothing in it yet. An index that
+  // exists but cannot be read (no permission, a FIFO, a link, too large) is a
+  // failure: treating it as empty would let the next save overwrite it.
+  auto sealed = read_whole_file(path, kIndexMaxBytes);
+  if (!sealed) {
+    if (sealed.error() == std::errc::no_such_file_or_directory) return Index{};
+    return fail(msg::io);
+  }
   auto plaintext = open_record(master_key, kIndexLabel, sealed->span());
   if (!plaintext) return fail(msg::indexCorrupt);
   auto index = parse_index(plaintext->view());

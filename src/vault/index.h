@@ -41,6 +41,9 @@ struct Index {
 struct UnlockedVault;
 
 inline constexpr std::string_view kIndexFileName = "index.vq";
+// Far above any real index (100,000 files take about 25 MB); a larger file is
+// refused before memory is spent on it.
+inline constexpr std::uint64_t kIndexMaxBytes = std::uint64_t{1} << 30;
 
 // Compact JSON in the index's member order, in a buffer that is wiped when released.
 SecretString serialize_index(const Index& index);

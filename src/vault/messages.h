@@ -46,6 +46,7 @@ inline constexpr std::string_view writeFail = "Não foi possível gravar no cofr
 inline constexpr std::string_view blobCorrupt = "O arquivo protegido está corrompido.";
 inline constexpr std::string_view blobMissing = "Arquivo protegido não encontrado.";
 inline constexpr std::string_view badName = "Nome de arquivo inválido.";
+inline constexpr std::string_view sourceChanged = "O arquivo foi modificado enquanto era protegido. Nada foi alterado.";
 
 struct CatalogueEntry {
   std::string_view key;
@@ -53,7 +54,7 @@ struct CatalogueEntry {
 };
 
 // In the order of the page's `errors` table.
-inline constexpr std::array<CatalogueEntry, 35> catalogue{{
+inline constexpr std::array<CatalogueEntry, 36> catalogue{{
     {"browser", browser},         {"io", io},
     {"locked", locked},           {"exists", exists},
     {"minKey", minKey},           {"createFail", createFail},
@@ -71,7 +72,7 @@ inline constexpr std::array<CatalogueEntry, 35> catalogue{{
     {"deriveFail", deriveFail},   {"protectFail", protectFail},
     {"tooBig", tooBig},           {"writeFail", writeFail},
     {"blobCorrupt", blobCorrupt}, {"blobMissing", blobMissing},
-    {"badName", badName},
+    {"badName", badName},         {"sourceChanged", sourceChanged},
 }};
 
 }  // namespace mv::msg

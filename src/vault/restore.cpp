@@ -10,6 +10,7 @@
 
 #include "vault/ids.h"
 #include "vault/messages.h"
+#include "vault/path_inside.h"
 #include "vault/stream.h"
 #include "vault/thumbnail.h"
 #include "vault/unique_fd.h"
@@ -44,9 +45,14 @@ bool folder_durable(const fs::path& folder) {
 }  // namespace
 
 Status restore_file(VaultState& state, std::string_view id, const fs::path& dest) {
+  // A NUL would end the name early in every system call, and the file written
+  // would be another than the one named.
+  if (dest.native().find('\0') != std::string::npos) return fail(msg::cantSave);
   const fs::path folder = dest.parent_path();
-  const fs::path name = dest.filename();
-  if (folder.empty() || name.empty() || name == "." || name == "..") return fail(msg::badDest);
+  if (folder.empty() || dest.relative_path().empty()) return fail(msg::badDest);
+  // Written there, the restored file would replace a blob, the index or the
+  // header, or be deleted with the opened copies at the next lock.
+  if (path_inside(dest, state.vault_dir) || path_inside(dest, state.temp_dir)) return fail(msg::badDest);
   auto transient_id = new_id();
   if (!transient_id) return fail(msg::cantSave);
   const fs::path transient = folder / ("." + *transient_id + std::string(kRestoreTransientExtension));
@@ -58,6 +64,10 @@ Status restore_file(VaultState& state, std::string_view id, const fs::path& dest
   auto key = decode_file_key(found->key);
   if (!key) return std::unexpected(key.error());
   const std::string file_id = found->id;
+  // "/a/sub/", "/a/sub/." and "/a/.." name a folder, never a file: the rename
+  // could only fail, so nothing is decrypted for it.
+  const fs::path name = dest.filename();
+  if (name.empty() || name == "." || name == "..") return fail(msg::cantSave);
 
   if (auto written = write_transient(transient, blob_path(state.vault_dir, file_id), *key, file_id); !written) {
     ::unlink(transient.c_str());

@@ -364,8 +364,9 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
 Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& key, std::string_view associated_data,
                                          StreamSink& sink, CachePolicy cache, Digest wanted) {
   const auto aad = as_bytes(associated_data);
-  UniqueFd fd(::open(stream.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return fail(msg::blobMissing);
+  auto opened = open_regular_for_reading(stream);
+  if (!opened) return fail(msg::blobMissing);
+  UniqueFd fd(*opened);
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   FdSource in(fd.get(), cache);
 
@@ -472,8 +473,9 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
                                    SecretBytes& out, const std::function<void(std::span<const std::uint8_t>)>& arrived) {
   out.clear();
   const auto aad = as_bytes(associated_data);
-  UniqueFd fd(::open(stream.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return fail(msg::blobMissing);
+  auto opened = open_regular_for_reading(stream);
+  if (!opened) return fail(msg::blobMissing);
+  UniqueFd fd(*opened);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail(msg::io);
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);

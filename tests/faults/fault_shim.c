@@ -9,7 +9,10 @@
  * With MV_FAULT_NO_THREADS_AFTER=TEXT, once a file whose path contains TEXT is
  * opened for writing below the root, every new thread is refused (EAGAIN, as
  * when a process has reached its limit); each refusal is logged as
- * "-1 thread refused", outside the numbered steps. */
+ * "-1 thread refused", outside the numbered steps.
+ *
+ * With MV_FAULT_MKDIR_RACE=PATH and MV_FAULT_MKDIR_RACE_TARGET=DIR, a link
+ * PATH -> DIR is made just before the process creates the folder PATH. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -191,6 +194,11 @@ int mkdir(const char* path, mode_t mode) {
   typedef int (*mkdir_t)(const char*, mode_t);
   REAL(mkdir, mkdir_t);
   if (below_root(path) && step("mkdir", path)) { errno = EIO; return -1; }
+  /* Another user wins the race for a name in a shared folder: just before our
+   * mkdir, a link to a folder of theirs appears under that name. */
+  const char* race_name = getenv("MV_FAULT_MKDIR_RACE");
+  const char* race_target = getenv("MV_FAULT_MKDIR_RACE_TARGET");
+  if (race_name && race_target && path && strcmp(path, race_name) == 0) symlink(race_target, path);
   return real_mkdir(path, mode);
 }
 int mkdirat(int dirfd, const char* path, mode_t mode) {

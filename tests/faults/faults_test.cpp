@@ -1,7 +1,13 @@
 // Every file-system step of creating a vault made to fail once.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "support/fault_run.h"
+#include "support/runner.h"
 #include "support/temp_dir.h"
 
 namespace mv {
@@ -123,6 +129,36 @@ TEST_F(LibraryFaults, DeleteFolder) { expect_every_fault_handled("delete_folder"
 TEST_F(LibraryFaults, MoveItems) {
   expect_every_fault_handled("move_items",
                              {{"files", nlohmann::json::array()}, {"folders", {ids_[1], ids_[2]}}, {"target", ids_[0]}});
+}
+
+// Without a runtime folder the opened copies go to a folder of ours in the
+// shared /tmp. Another user can make that name between our look and our mkdir;
+// the folder that then stands there must be checked again, or the decrypted
+// copy would land in their folder.
+TEST(Faults, AFolderPlantedInTheSharedTemporaryFolderIsNeverUsed) {
+#ifdef MARROWVALE_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime must be the first library loaded";
+#endif
+  test::TempDir home;
+  const auto shared = home / "shared-tmp";
+  const auto theirs = home / "theirs";
+  std::filesystem::create_directories(shared);
+  std::filesystem::create_directories(theirs);
+  const auto ours = shared / ("Marrowvale-" + std::to_string(::geteuid()));
+  test::Runner runner(home.path(), {{"LD_PRELOAD", MV_FAULT_SHIM_PATH},
+                                    {"XDG_RUNTIME_DIR", ""},
+                                    {"TMPDIR", shared.string()},
+                                    {"MV_FAULT_MKDIR_RACE", ours.string()},
+                                    {"MV_FAULT_MKDIR_RACE_TARGET", theirs.string()}});
+  ASSERT_TRUE(runner.call("create_vault", {{"key", "a good long key"}}).ok);
+  test::write_text(home / "secret.txt", "plaintext that must stay ours");
+  const auto hidden = runner.call("hide_file", {{"path", (home / "secret.txt").string()}});
+  ASSERT_TRUE(hidden.ok) << hidden.message();
+
+  const auto opened = runner.call("open_file", {{"id", hidden.value["id"]}});
+  EXPECT_FALSE(opened.ok);
+  EXPECT_EQ(opened.message(), "Não foi possível ler ou gravar o arquivo.");
+  EXPECT_TRUE(std::filesystem::is_empty(theirs)) << "nothing was written into the planted folder";
 }
 
 }  // namespace

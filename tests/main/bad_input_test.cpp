@@ -1,5 +1,8 @@
 // Every command fed with malformed arguments answers exactly one message and
 // leaves the files on disk as they were.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -88,6 +91,35 @@ TEST(BadInput, EveryCommandRefusesMalformedArgumentsWithOneMessage) {
   EXPECT_EQ(runner.call("status").value, "unlocked");
   EXPECT_EQ(snapshot(home / "data"), before) << "nothing on disk changed";
   RecordProperty("calls", calls);
+}
+
+// A library's exception inside a command (here an allocation the system
+// refuses) fails that command with a message; it must not end the process,
+// which holds the keys and the opened copies.
+TEST(BadInput, AnExceptionInACommandIsAnAnswerNotTheEndOfTheProcess) {
+  test::TempDir home;
+  test::Runner runner(home.path());
+  ASSERT_TRUE(runner.call("create_vault", {{"key", kKey}}).ok);
+  ASSERT_TRUE(runner.call("lock").ok);
+  // An index below the size cap, but larger than the process may allocate.
+  const auto index = runner.vault_dir() / "index.vq";
+  test::write_text(index, "x");
+  ASSERT_EQ(::truncate(index.c_str(), off_t{900} << 20), 0);
+
+  std::ifstream status("/proc/" + std::to_string(runner.pid()) + "/status");
+  std::string line;
+  std::uint64_t vm_kib = 0;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) vm_kib = std::stoull(line.substr(7));
+  ASSERT_GT(vm_kib, 0u);
+  // Room for the key derivation (64 MiB) and a thread, not for the index.
+  const rlimit limit{(vm_kib << 10) + (256u << 20), (vm_kib << 10) + (256u << 20)};
+  ASSERT_EQ(::prlimit(runner.pid(), RLIMIT_AS, &limit, nullptr), 0);
+
+  const auto unlock = runner.call("unlock", {{"key", kKey}});
+  ASSERT_FALSE(unlock.ok);
+  EXPECT_EQ(unlock.message(), "Não foi possível ler ou gravar o arquivo.");
+  EXPECT_EQ(runner.call("status").value, "locked") << "the runner still answers";
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ TEST(LibrarySave, AFailedSaveChangesNothing) {
        }},
       {"rename", [](VaultState& s) { return rename_folder(s, "B", "Outro"); }},
       {"delete", [](VaultState& s) { return delete_folder(s, "B"); }},
-      {"move", [](VaultState& s) { return move_items(s, std::vector<std::string>{"f1", "f2"},
+      {"move", [](VaultState& s) { return move_items(s, std::vector<std::string>{"f1000000000000000000000000000000", "f2000000000000000000000000000000"},
                                                        std::vector<std::string>{"B"}, "C"); }},
-      {"move to the top", [](VaultState& s) { return move_items(s, std::vector<std::string>{"f2"},
+      {"move to the top", [](VaultState& s) { return move_items(s, std::vector<std::string>{"f2000000000000000000000000000000"},
                                                                   std::vector<std::string>{"B"}, std::nullopt); }},
   };
   for (const auto& c : cases) {
@@ -36,8 +36,8 @@ TEST(LibrarySave, AFailedSaveChangesNothing) {
     vault.add_folder("A", "A");
     vault.add_folder("B", "B", "A");
     vault.add_folder("C", "C");
-    vault.add_file("f1");
-    vault.add_file("f2", "A");
+    vault.add_file("f1000000000000000000000000000000");
+    vault.add_file("f2000000000000000000000000000000", "A");
     ASSERT_TRUE(save_index(vault.state.unlocked, vault.state.vault_dir));
     const std::string before = vault.snapshot();
 

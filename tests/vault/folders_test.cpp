@@ -153,7 +153,7 @@ TEST(DeleteFolder, RefusesWhileAnythingIsInsideAndKeepsTheOthersInOrder) {
   vault.add_folder("b", "B");
   vault.add_folder("sub", "Sub", "b");
   vault.add_folder("c", "C");
-  vault.add_file("f", "a");
+  vault.add_file("f0000000000000000000000000000000", "a");
 
   EXPECT_EQ(delete_folder(vault.state, "zz").error(), msg::folderNotFound);
   EXPECT_EQ(delete_folder(vault.state, "a").error(), msg::folderNotEmpty);

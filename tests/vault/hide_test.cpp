@@ -6,6 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -59,6 +63,8 @@ TEST(ValidateSource, RefusesWhatCannotBeHiddenInOrder) {
   write_text(v.dir / "vault-old" / "a.txt", "not the vault");
   fs::create_directory_symlink(v.state.vault_dir, user / "door");
   write_text(user / std::string("bad\xff.txt"), "x");
+  write_text(user / "linked.txt", "two names");
+  fs::create_hard_link(user / "linked.txt", user / "second-name.txt");
 
   struct Case {
     const char* name;
@@ -80,6 +86,11 @@ TEST(ValidateSource, RefusesWhatCannotBeHiddenInOrder) {
       {"vault reached through a linked folder", user / "door" / "files" / "x.vq", msg::already},
       {"opened copy", v.state.temp_dir / "u" / "copy.txt", msg::already},
       {"name not UTF-8", user / std::string("bad\xff.txt"), msg::badName},
+      // The system would read and delete "note.txt" for this name.
+      {"NUL inside the name", fs::path(user.string() + std::string("/note.txt\0.png", 14)), msg::notFound},
+      {"NUL at the end", fs::path(user.string() + std::string("/note.txt\0", 10)), msg::notFound},
+      // The other name would keep the content readable after hiding.
+      {"hard-linked file", user / "linked.txt", msg::cantProtect},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,6 +246,80 @@ TEST(HideFile, EveryFailureLeavesSourceAndVaultAsTheyWere) {
     EXPECT_EQ(v.on_disk(), disk_before);
     EXPECT_EQ(files_in(v.state), files_before);
     disk.reset();
+  }
+}
+
+// Another program changes the source while it is being hidden: an editor
+// saving a new version over it, a download still appending, a writer touching
+// it in place, a second name made for it. The vault holds only what was read,
+// so the path must not be deleted: the hide is undone and says why.
+TEST(HideFile, ASourceChangedDuringTheHideIsKeptAndNothingIsStored) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& source)> change;
+    std::string expected_content;  // what stands at the path afterwards
+  };
+  const std::string original(24 << 20, 'o');
+  const Case cases[] = {
+      {"new version renamed over it",
+       [](const fs::path& source) {
+         write_text(source.string() + ".new", "version 2");
+         fs::rename(source.string() + ".new", source);
+       },
+       "version 2"},
+      {"appended to",
+       [](const fs::path& source) {
+         const int fd = ::open(source.c_str(), O_WRONLY | O_APPEND);
+         ASSERT_EQ(::write(fd, "tail", 4), 4);
+         ::close(fd);
+       },
+       original + "tail"},
+      {"rewritten in place, same size",
+       [](const fs::path& source) {
+         const int fd = ::open(source.c_str(), O_WRONLY);
+         ASSERT_EQ(::pwrite(fd, "X", 1, 0), 1);
+         ::close(fd);
+         const struct timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
+         ::utimensat(AT_FDCWD, source.c_str(), later, 0);
+       },
+       "X" + original.substr(1)},
+      {"given a second name",
+       [](const fs::path& source) { fs::create_hard_link(source, source.string() + ".link"); }, original},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LibraryVault v;
+    v.add_file("e0000000000000000000000000000001");
+    fs::create_directories(files_dir(v.state.vault_dir));
+    ASSERT_TRUE(save_index(v.state.unlocked, v.state.vault_dir));
+    const auto source = v.dir / "draft.doc";
+    write_text(source, original);
+    const std::string index_before = v.snapshot();
+    const std::string disk_before = v.on_disk();
+    const auto files_before = files_in(v.state);
+
+    // The partial blob appears once the source is open and being read: the
+    // change lands after the hide took its first look and long before its last.
+    std::atomic<bool> hide_returned = false;
+    std::jthread changer([&] {
+      const auto files = files_dir(v.state.vault_dir);
+      while (!hide_returned) {
+        std::error_code ec;
+        for (const auto& item : fs::directory_iterator(files, ec))
+          if (item.path().extension() == ".part") return c.change(source);
+        std::this_thread::yield();
+      }
+    });
+    auto result = hide_file(v.state, source, std::nullopt);
+    hide_returned = true;
+    changer.join();
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), msg::sourceChanged);
+    EXPECT_EQ(read_text(source), c.expected_content);
+    EXPECT_EQ(v.snapshot(), index_before);
+    EXPECT_EQ(v.on_disk(), disk_before);
+    EXPECT_EQ(files_in(v.state), files_before);
   }
 }
 

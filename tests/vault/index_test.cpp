@@ -1,6 +1,9 @@
 #include "vault/index.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +23,7 @@ Index sample_index() {
   index.folders.push_back({"f1", "Fotos \"de\" férias", std::nullopt, 100});
   index.folders.push_back({"f2", "Sub\\pasta", "f1", 0});
   Entry a;
-  a.id = "e1";
+  a.id = "e0000000000000000000000000000001";
   a.name = SecretString(std::string_view("a/b\n\x01.txt"));
   a.size = 18446744073709551615ull;
   a.key = SecretString(std::string_view(kKeyText));
@@ -28,7 +31,7 @@ Index sample_index() {
   a.modified = 0;
   index.entries.push_back(std::move(a));
   Entry b;
-  b.id = "e2";
+  b.id = "e0000000000000000000000000000002";
   b.name = SecretString(std::string_view("日本.png"));
   b.key = SecretString(std::string_view(kKeyText));
   b.folder = "f2";
@@ -40,10 +43,10 @@ TEST(Index, SerialisesCompactlyInMemberOrder) {
   EXPECT_EQ(serialize_index(sample_index()).view(),
             "{\"version\":2,\"folders\":[{\"id\":\"f1\",\"name\":\"Fotos \\\"de\\\" férias\",\"parent\":null,"
             "\"created\":100},{\"id\":\"f2\",\"name\":\"Sub\\\\pasta\",\"parent\":\"f1\",\"created\":0}],"
-            "\"entries\":[{\"id\":\"e1\",\"name\":\"a/b\\n\\u0001.txt\",\"size\":18446744073709551615,"
+            "\"entries\":[{\"id\":\"e0000000000000000000000000000001\",\"name\":\"a/b\\n\\u0001.txt\",\"size\":18446744073709551615,"
             "\"key\":\"" +
                 std::string(kKeyText) +
-                "\",\"added\":5,\"modified\":0,\"folder\":null},{\"id\":\"e2\",\"name\":\"日本.png\",\"size\":0,"
+                "\",\"added\":5,\"modified\":0,\"folder\":null},{\"id\":\"e0000000000000000000000000000002\",\"name\":\"日本.png\",\"size\":0,"
                 "\"key\":\"" +
                 kKeyText + "\",\"added\":0,\"modified\":0,\"folder\":\"f2\"}]}");
 }
@@ -60,9 +63,9 @@ TEST(Index, ParsingRoundTripsAndFollowsTheReadingRules) {
     std::string rewritten;  // serialisation of what was read, when valid
   };
   const std::string key = kKeyText;
-  const std::string entry_min = R"({"id":"e","name":"n","size":1,"key":")" + key + R"(","added":2})";
+  const std::string entry_min = R"({"id":"e000000000000000000000000000000e","name":"n","size":1,"key":")" + key + R"(","added":2})";
   const std::string entry_full =
-      R"({"id":"e","name":"n","size":1,"key":")" + key + R"(","added":2,"modified":0,"folder":null})";
+      R"({"id":"e000000000000000000000000000000e","name":"n","size":1,"key":")" + key + R"(","added":2,"modified":0,"folder":null})";
   const Case cases[] = {
       {"earlier layout", "[" + entry_min + "]", true,
        R"({"version":2,"folders":[],"entries":[)" + entry_full + "]}"},
@@ -77,8 +80,8 @@ TEST(Index, ParsingRoundTripsAndFollowsTheReadingRules) {
        true,
        R"({"version":2,"folders":[{"id":"d","name":"x","parent":null,"created":0}],"entries":[)" + entry_full +
            "]}"},
-      {"entry without key", R"([{"id":"e","name":"n","size":1,"added":2}])", false, ""},
-      {"entry without size", R"([{"id":"e","name":"n","key":"k","added":2}])", false, ""},
+      {"entry without key", R"([{"id":"e000000000000000000000000000000e","name":"n","size":1,"added":2}])", false, ""},
+      {"entry without size", R"([{"id":"e000000000000000000000000000000e","name":"n","key":"k","added":2}])", false, ""},
       {"folder without name", R"({"version":2,"folders":[{"id":"d"}],"entries":[]})", false, ""},
       {"missing entries", R"({"version":2,"folders":[]})", false, ""},
       {"missing version", R"({"folders":[],"entries":[]})", false, ""},
@@ -91,6 +94,11 @@ TEST(Index, ParsingRoundTripsAndFollowsTheReadingRules) {
       {"trailing garbage", R"({"version":2,"folders":[],"entries":[]} x)", false, ""},
       {"not json", "garbage", false, ""},
       {"array of non-entries", "[1,2]", false, ""},
+      // An entry's id names its blob file: it must never become another path.
+      {"id that climbs out of the folder", R"([{"id":"../../index","name":"n","size":1,"key":"k","added":2}])", false, ""},
+      {"id in upper case", R"([{"id":"E000000000000000000000000000000E","name":"n","size":1,"key":"k","added":2}])", false, ""},
+      {"id too short", R"([{"id":"e00","name":"n","size":1,"key":"k","added":2}])", false, ""},
+      {"id with a NUL", "[{\"id\":\"e000000000000000000000000000000\\u0000\",\"name\":\"n\",\"size\":1,\"key\":\"k\",\"added\":2}]", false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,6 +160,40 @@ TEST_F(IndexFile, LoadFailuresAndTheAbsentFile) {
   std::filesystem::remove(file());
   std::filesystem::create_directory(file());  // present but unreadable as a file
   EXPECT_EQ(load_index(dir.path(), vault->master_key).error(), msg::io);
+}
+
+// Only a missing index is an empty vault. Anything else standing under the
+// name fails the unlock instead of being read as "nothing yet" (and then
+// overwritten by the next save), and never blocks or exhausts memory.
+TEST_F(IndexFile, WhatStandsUnderTheNameButCannotBeReadIsAFailure) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"a link that loops", [&] { std::filesystem::create_symlink(file(), file()); }},
+      {"a link to a good index",
+       [&] {
+         ASSERT_TRUE(save_index(vault, dir.path()));
+         std::filesystem::rename(file(), dir.path() / "elsewhere.vq");
+         std::filesystem::create_symlink(dir.path() / "elsewhere.vq", file());
+       }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }},
+      {"a sparse 8 TiB file",
+       [&] {
+         test::write_text(file(), "x");
+         ASSERT_EQ(::truncate(file().c_str(), off_t{8} << 40), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    c.arrange();
+    auto loaded = load_index(dir.path(), vault->master_key);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error(), msg::io);
+  }
 }
 
 TEST_F(IndexFile, AFailedSaveLeavesThePreviousFileIntact) {

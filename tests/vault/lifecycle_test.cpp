@@ -1,5 +1,8 @@
 // Creating, locking and unlocking a vault through the headless runner.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,43 @@ TEST(Lifecycle, UnlockFailuresInOrder) {
   test::write_text(runner.vault_dir() / "vault.json", "");
   EXPECT_EQ(runner.call("status").value, "locked") << "a damaged header still means a vault exists";
   EXPECT_EQ(runner.call("unlock", {{"key", "a good long key"}}).message(), msg::corrupt);
+}
+
+// A header that cannot be read as a small regular file is no vault to open:
+// the unlock answers (instead of blocking on a FIFO or running out of memory
+// on a sparse giant) and the runner goes on answering.
+TEST(Lifecycle, UnreadableHeadersAnswerNoVault) {
+  test::TempDir home;
+  test::Runner runner(home.path());
+  ASSERT_TRUE(runner.call("create_vault", {{"key", "a good long key"}}).ok);
+  ASSERT_TRUE(runner.call("lock").ok);
+  const auto header = runner.vault_dir() / "vault.json";
+  const auto kept = runner.vault_dir() / "kept.json";
+  std::filesystem::rename(header, kept);
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(header.c_str(), 0600), 0); }},
+      {"a sparse 8 TiB file",
+       [&] {
+         test::write_text(header, "{");
+         ASSERT_EQ(::truncate(header.c_str(), off_t{8} << 40), 0);
+       }},
+      {"a link to the real header", [&] { std::filesystem::create_symlink(kept, header); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(header);
+    c.arrange();
+    EXPECT_EQ(runner.call("unlock", {{"key", "a good long key"}}).message(), msg::noVault);
+    EXPECT_EQ(runner.call("status").value, "locked");
+  }
+  std::filesystem::remove(header);
+  std::filesystem::rename(kept, header);
+  EXPECT_TRUE(runner.call("unlock", {{"key", "a good long key"}}).ok);
 }
 
 TEST(Lifecycle, FailedIndexWriteLeavesNoVault) {

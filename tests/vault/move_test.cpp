@@ -10,12 +10,16 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
+// File ids are 32 hexadecimal digits; the layouts below show their first two.
+const std::string f1 = "f1000000000000000000000000000000";
+const std::string f2 = "f2000000000000000000000000000000";
+
 // Where everything is: "A:- B:A … | f1:- f2:A", in index order.
 std::string layout(const Index& index) {
   std::string out;
   for (const Folder& f : index.folders) out += f.id + ":" + f.parent.value_or("-") + " ";
   out += "|";
-  for (const Entry& e : index.entries) out += " " + e.id + ":" + e.folder.value_or("-");
+  for (const Entry& e : index.entries) out += " " + e.id.substr(0, 2) + ":" + e.folder.value_or("-");
   return out;
 }
 
@@ -25,8 +29,8 @@ void add_tree(test::LibraryVault& vault) {
   vault.add_folder("B", "B", "A");
   vault.add_folder("C", "Fotos");
   vault.add_folder("D", "fotos", "B");
-  vault.add_file("f1");
-  vault.add_file("f2", "A");
+  vault.add_file(f1);
+  vault.add_file(f2, "A");
 }
 
 TEST(MoveItems, MovesAllOrNothing) {
@@ -43,16 +47,16 @@ TEST(MoveItems, MovesAllOrNothing) {
       {"a folder into itself", {}, {"A"}, "A", msg::moveIntoSelf, start},
       {"a folder into its child", {}, {"A"}, "B", msg::moveIntoSelf, start},
       {"a folder into a grandchild", {}, {"A"}, "D", msg::moveIntoSelf, start},
-      {"files and a refused folder", {"f1"}, {"C", "B"}, "D", msg::moveIntoSelf, start},
+      {"files and a refused folder", {f1}, {"C", "B"}, "D", msg::moveIntoSelf, start},
       {"target gone, nothing listed", {}, {}, "gone", msg::targetGone, start},
       {"target gone before any walk", {}, {"A"}, "gone", msg::targetGone, start},
-      {"into a sibling", {"f1"}, {"B"}, "C", {}, "A:- B:C C:- D:B | f1:C f2:A"},
+      {"into a sibling", {f1}, {"B"}, "C", {}, "A:- B:C C:- D:B | f1:C f2:A"},
       {"beside a sibling of the same name", {}, {"C"}, "B", {}, "A:- B:A C:B D:B | f1:- f2:A"},
-      {"unknown and duplicate ids ignored", {"f1", "nope", "f1", "A"}, {"zz", "C", "C", "f2"}, "A", {},
+      {"unknown and duplicate ids ignored", {f1, "nope", f1, "A"}, {"zz", "C", "C", f2}, "A", {},
        "A:- B:A C:A D:B | f1:A f2:A"},
-      {"deep folder to the top level", {"f2"}, {"D"}, std::nullopt, {}, "A:- B:A C:- D:- | f1:- f2:-"},
+      {"deep folder to the top level", {f2}, {"D"}, std::nullopt, {}, "A:- B:A C:- D:- | f1:- f2:-"},
       {"a top folder to the top level", {}, {"A"}, std::nullopt, {}, start},
-      {"where it already is", {"f2"}, {"B"}, "A", {}, start},
+      {"where it already is", {f2}, {"B"}, "A", {}, start},
       {"nothing to move", {}, {}, std::nullopt, {}, start},
   };
   for (const auto& c : cases) {
@@ -84,13 +88,13 @@ TEST(MoveItems, EndsOnADamagedIndexWhoseParentsFormALoop) {
   vault.add_folder("Y", "Y", "Z");
   vault.add_folder("Z", "Z", "X");
   vault.add_folder("T", "T");
-  vault.add_file("f1");
+  vault.add_file(f1);
   const std::string start = layout(vault.index());
 
-  EXPECT_EQ(move_items(vault.state, Ids{"f1"}, Ids{"T"}, "X").error(), msg::moveIntoSelf);
+  EXPECT_EQ(move_items(vault.state, Ids{f1}, Ids{"T"}, "X").error(), msg::moveIntoSelf);
   EXPECT_EQ(layout(vault.index()), start);
   // No folder to walk for: files may still go into the loop.
-  ASSERT_TRUE(move_items(vault.state, Ids{"f1"}, Ids{}, "X"));
+  ASSERT_TRUE(move_items(vault.state, Ids{f1}, Ids{}, "X"));
   // And the top level mends the loop.
   ASSERT_TRUE(move_items(vault.state, Ids{}, Ids{"X"}, std::nullopt));
   ASSERT_TRUE(move_items(vault.state, Ids{}, Ids{"T"}, "X"));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "vault/hide.h"
@@ -51,6 +52,17 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
+// Each regular file below `folder` with its content, by path relative to it.
+std::map<std::string, std::string> contents_in(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  std::error_code ec;
+  for (const auto& item : fs::recursive_directory_iterator(folder, ec)) {
+    const auto name = fs::relative(item.path(), folder).string();
+    contents[name] = item.is_regular_file() ? read_text(item.path()) : std::string("(not a file)");
+  }
+  return contents;
+}
+
 TEST(RestoreFile, ReplacesTheDestinationAndLetsGoOfTheFile) {
   OneFileVault v;
   const auto out = v.dir / "out";
@@ -84,7 +96,35 @@ TEST(RestoreFile, FailuresWriteNothingAtTheDestinationAndKeepTheVault) {
   const Case cases[] = {
       {"bare root", [](OneFileVault&) { return fs::path("/"); }, msg::badDest},
       {"empty", [](OneFileVault&) { return fs::path(); }, msg::badDest},
-      {"folder only", [](OneFileVault& v) { return fs::path(v.dir.path().string() + "/"); }, msg::badDest},
+      // A folder with no file name: the rename could only fail.
+      {"folder only", [](OneFileVault& v) { return fs::path((v.dir / "out").string() + "/"); }, msg::cantSave},
+      {"folder and a dot", [](OneFileVault& v) { return v.dir / "out" / "."; }, msg::cantSave},
+      {"folder and two dots", [](OneFileVault& v) { return v.dir / "out" / "sub" / ".."; }, msg::cantSave},
+      // The system would stop the name at the NUL and write into keep.doc.
+      {"NUL inside the name",
+       [](OneFileVault& v) {
+         write_text(v.dir / "out" / "keep.doc", "the user's document");
+         return fs::path((v.dir / "out" / "keep.doc").string() + std::string("\0/restored.txt", 14));
+       },
+       msg::cantSave},
+      // Written into the vault, the file would replace a blob, the index or the
+      // header; written into the temporary folder, it would go at the next lock.
+      {"another entry's blob",
+       [](OneFileVault& v) { return blob_path(v.state.vault_dir, "e0000000000000000000000000000002"); },
+       msg::badDest},
+      {"its own blob", [](OneFileVault& v) { return v.blob(); }, msg::badDest},
+      {"the index", [](OneFileVault& v) { return v.state.vault_dir / "index.vq"; }, msg::badDest},
+      {"the header", [](OneFileVault& v) { return v.state.vault_dir / "vault.json"; }, msg::badDest},
+      {"the vault folder itself", [](OneFileVault& v) { return v.state.vault_dir; }, msg::badDest},
+      {"through .. into the vault",
+       [](OneFileVault& v) { return v.dir / "out" / ".." / "vault" / "files" / "new.vq"; }, msg::badDest},
+      {"through a linked folder into the vault",
+       [](OneFileVault& v) {
+         fs::create_directory_symlink(v.state.vault_dir, v.dir / "door");
+         return v.dir / "door" / "index.vq";
+       },
+       msg::badDest},
+      {"the temporary folder", [](OneFileVault& v) { return v.state.temp_dir / "copy.txt"; }, msg::badDest},
       {"unknown id", [](OneFileVault& v) { return v.dir / "out" / "x.txt"; }, msg::notFound,
        "00000000000000000000000000000000"},
       {"corrupt blob",
@@ -101,7 +141,7 @@ TEST(RestoreFile, FailuresWriteNothingAtTheDestinationAndKeepTheVault) {
        msg::blobMissing},
       {"unusable stored key",
        [](OneFileVault& v) {
-         v.index().entries.back().key = SecretString(std::string_view("AAAA"));
+         v.index().entries.front().key = SecretString(std::string_view("AAAA"));
          return v.dir / "out" / "x.txt";
        },
        msg::indexCorrupt},
@@ -123,24 +163,30 @@ TEST(RestoreFile, FailuresWriteNothingAtTheDestinationAndKeepTheVault) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OneFileVault v;
+    v.add_file("e0000000000000000000000000000002");
+    write_text(blob_path(v.state.vault_dir, "e0000000000000000000000000000002"), "another blob");
+    ASSERT_TRUE(save_index(v.state.unlocked, v.state.vault_dir));
     fs::create_directories(v.dir / "out");
     const fs::path dest = c.arrange(v);
-    const auto out_before = names_in(v.dir / "out");
+    const auto out_before = contents_in(v.dir / "out");
+    const auto vault_before = contents_in(v.state.vault_dir);
+    const auto files_before = contents_in(files_dir(v.state.vault_dir));
     const std::string index_before = v.snapshot();
-    const bool blob_before = fs::exists(v.blob());
 
     auto result = restore_file(v.state, c.id.empty() ? v.id : c.id, dest);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.message);
-    EXPECT_EQ(names_in(v.dir / "out"), out_before) << "nothing new, no transient file";
+    EXPECT_EQ(contents_in(v.dir / "out"), out_before) << "nothing new or changed, no transient file";
+    EXPECT_EQ(contents_in(v.state.vault_dir), vault_before);
+    EXPECT_EQ(contents_in(files_dir(v.state.vault_dir)), files_before);
     EXPECT_EQ(v.snapshot(), index_before);
-    EXPECT_EQ(fs::exists(v.blob()), blob_before);
     EXPECT_TRUE(fs::exists(v.thumbnail()));
   }
 
   LibraryVault locked;
   locked.state.unlocked.reset();
   EXPECT_EQ(restore_file(locked.state, "x", "/").error(), msg::badDest);
+  EXPECT_EQ(restore_file(locked.state, "x", locked.state.vault_dir / "index.vq").error(), msg::badDest);
   EXPECT_EQ(restore_file(locked.state, "x", locked.dir / "x.txt").error(), msg::locked);
 }
 

@@ -38,6 +38,7 @@ export const errorKeys = [
   "blobCorrupt",
   "blobMissing",
   "badName",
+  "sourceChanged",
 ] as const;
 
 export type ErrorKey = (typeof errorKeys)[number];

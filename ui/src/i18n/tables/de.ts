@@ -174,5 +174,6 @@ export const de: Messages = {
     blobCorrupt: "Die geschützte Datei ist beschädigt.",
     blobMissing: "Geschützte Datei nicht gefunden.",
     badName: "Ungültiger Dateiname.",
+    sourceChanged: "Die Datei wurde geändert, während sie geschützt wurde. Es wurde nichts geändert.",
   },
 };

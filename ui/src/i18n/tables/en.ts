@@ -170,5 +170,6 @@ export const en: Messages = {
     blobCorrupt: "The protected file is corrupted.",
     blobMissing: "Protected file not found.",
     badName: "Invalid file name.",
+    sourceChanged: "The file was changed while it was being protected. Nothing was changed.",
   },
 };

@@ -172,5 +172,6 @@ export const es: Messages = {
     blobCorrupt: "El archivo protegido está dañado.",
     blobMissing: "Archivo protegido no encontrado.",
     badName: "Nombre de archivo no válido.",
+    sourceChanged: "El archivo cambió mientras se protegía. No se ha cambiado nada.",
   },
 };

@@ -173,5 +173,6 @@ export const fr: Messages = {
     blobCorrupt: "Le fichier protégé est endommagé.",
     blobMissing: "Fichier protégé introuvable.",
     badName: "Nom de fichier non valide.",
+    sourceChanged: "Le fichier a changé pendant sa protection. Rien n'a été modifié.",
   },
 };

@@ -173,5 +173,6 @@ export const it: Messages = {
     blobCorrupt: "Il file protetto è danneggiato.",
     blobMissing: "File protetto non trovato.",
     badName: "Nome file non valido.",
+    sourceChanged: "Il file è stato modificato mentre veniva protetto. Non è stato modificato nulla.",
   },
 };

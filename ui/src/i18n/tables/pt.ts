@@ -172,5 +172,6 @@ export const pt: Messages = {
     blobCorrupt: "O arquivo protegido está corrompido.",
     blobMissing: "Arquivo protegido não encontrado.",
     badName: "Nome de arquivo inválido.",
+    sourceChanged: "O arquivo foi modificado enquanto era protegido. Nada foi alterado.",
   },
 };
