@@ -1,6 +1,10 @@
 // The command frame as the page sees it, through the headless runner.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <fstream>
+
+#include "support/fake_desktop.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 #include "vault/messages.h"
@@ -127,6 +131,93 @@ TEST(Runner, FallsBackToHomeWhenNoDataFolderIsSet) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "{\"ok\":null}\n");
   EXPECT_TRUE(std::filesystem::exists(home / ".local/share/com.ostrinaworks.app/vault/vault.json"));
+}
+
+// A file opened from the vault, in its temporary decrypted copy. `runner`
+// must have been started with `desktop`'s environment.
+std::filesystem::path open_a_copy(test::Runner& runner, const test::FakeDesktop& desktop,
+                                  const std::filesystem::path& home) {
+  EXPECT_TRUE(runner.call("create_vault", {{"key", "chave de teste longa"}}).ok);
+  test::write_text(home / "note.txt", "private words\n");
+  const auto hidden = runner.call("hide_file", {{"path", (home / "note.txt").string()}});
+  EXPECT_TRUE(hidden.ok) << hidden.message();
+  const auto opened = runner.call("open_file", {{"id", hidden.value["id"]}});
+  EXPECT_TRUE(opened.ok) << opened.message();
+  std::string handed = desktop.wait_for_record();
+  if (!handed.empty()) handed.pop_back();  // the newline
+  if (handed.starts_with("file://")) handed.erase(0, 7);
+  return handed;
+}
+
+// Logout and shutdown send SIGTERM; a terminal sends HUP or INT. The runner
+// ends as at the end of its input: locked, opened copies deleted.
+TEST(Runner, TerminationSignalsLockAndDeleteTheOpenedCopies) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    test::FakeDesktop desktop;
+    desktop.register_default("text/plain");
+    test::TempDir home;
+    test::Runner runner(home.path(), desktop.env());
+    const auto copy = open_a_copy(runner, desktop, home.path());
+    ASSERT_EQ(test::read_text(copy), "private words\n");
+
+    ASSERT_EQ(::kill(runner.pid(), signal), 0);
+    EXPECT_EQ(runner.wait_for_exit(), 0);  // input still open: the signal alone ends it
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(std::filesystem::exists(runner.temp_dir()));
+  }
+}
+
+// A signal that comes while requests wait in the input: none of them runs.
+TEST(Runner, ATerminationSignalLeavesWaitingRequestsUnread) {
+  test::TempDir home;
+  test::Runner runner(home.path());
+  ASSERT_EQ(runner.call("status").value, "none");
+  ASSERT_EQ(::kill(runner.pid(), SIGTERM), 0);
+  runner.send("create_vault", {{"key", "chave de teste longa"}});
+  EXPECT_EQ(runner.wait_for_exit(), 0);
+  EXPECT_FALSE(std::filesystem::exists(home / "data"));
+}
+
+TEST(Runner, StartsWithNoCoreFileLimit) {
+  test::TempDir home;
+  test::Runner runner(home.path());
+  ASSERT_TRUE(runner.call("status").ok);  // start-up has run
+  std::ifstream limits("/proc/" + std::to_string(runner.pid()) + "/limits");
+  std::string line;
+  bool seen = false;
+  while (std::getline(limits, line)) {
+    if (!line.starts_with("Max core file size")) continue;
+    seen = true;
+    EXPECT_NE(line.find(" 0 "), std::string::npos) << line;
+    EXPECT_EQ(line.find("unlimited"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(seen);
+}
+
+// The program that shows an opened copy, found through the desktop's default
+// or through xdg-open, complains with the copy's name on its stdout and stderr:
+// nothing of it may reach ours (the journal) or the answers.
+TEST(Runner, TheOpenedProgramWritesNothingToOurStreams) {
+  for (const bool through_xdg_open : {false, true}) {
+    SCOPED_TRACE(through_xdg_open ? "xdg-open" : "desktop's default program");
+    test::FakeDesktop desktop;
+    if (through_xdg_open)
+      desktop.install_xdg_open();
+    else
+      desktop.register_default("text/plain");
+    test::TempDir home;
+    const auto errors = home / "stderr.txt";
+    {
+      test::Runner runner(home.path(), desktop.env(), errors);
+      const auto copy = open_a_copy(runner, desktop, home.path());
+      ASSERT_FALSE(copy.empty());
+      // The program has written its complaint before its record.
+      EXPECT_EQ(runner.call("status").value, "unlocked");
+    }
+    EXPECT_EQ(test::read_text(errors).find(test::FakeDesktop::kComplaint), std::string::npos)
+        << test::read_text(errors);
+  }
 }
 
 }  // namespace
