@@ -112,8 +112,13 @@ MainWindow::MainWindow(Dispatcher& dispatcher)
 }
 
 MainWindow::~MainWindow() {
-  // Usually the user closed the window and GTK has destroyed it already.
-  if (window_ != nullptr) gtk_widget_destroy(window_);
+  // Usually the user closed the window and GTK has destroyed it already. When
+  // the main loop ended otherwise (a termination signal), there is no loop left
+  // for "destroy" to quit.
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_func(window_, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
+    gtk_widget_destroy(window_);
+  }
   drag_drop_.reset();
   g_clear_object(&content_);
   g_clear_object(&context_);
