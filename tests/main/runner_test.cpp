@@ -168,31 +168,74 @@ TEST(Runner, TerminationSignalsLockAndDeleteTheOpenedCopies) {
   }
 }
 
-// A signal that comes while requests wait in the input: none of them runs.
-TEST(Runner, ATerminationSignalLeavesWaitingRequestsUnread) {
+// A signal during a command: the command finishes and answers, the requests
+// waiting behind it are never read, and the vault is locked. The command here
+// is an open whose program (xdg-open) runs until the test lets it go.
+TEST(Runner, ATerminationSignalLetsTheRunningCommandFinishAndNoOtherStart) {
+  const std::string key = "chave de teste longa";
   test::TempDir home;
-  test::Runner runner(home.path());
-  ASSERT_EQ(runner.call("status").value, "none");
-  ASSERT_EQ(::kill(runner.pid(), SIGTERM), 0);
-  runner.send("create_vault", {{"key", "chave de teste longa"}});
-  EXPECT_EQ(runner.wait_for_exit(), 0);
-  EXPECT_FALSE(std::filesystem::exists(home / "data"));
+  test::TempDir desktop;
+  std::filesystem::create_directories(desktop / "bin");
+  test::write_text(desktop / "bin/xdg-open", "#!/bin/sh\ntouch '" + (desktop / "started").string() +
+                                                  "'\nwhile [ ! -e '" + (desktop / "release").string() +
+                                                  "' ]; do sleep 0.05; done\n");
+  std::filesystem::permissions(desktop / "bin/xdg-open", std::filesystem::perms::owner_all);
+  // No default program anywhere: the launcher falls back to xdg-open.
+  const std::map<std::string, std::string> env = {
+      {"PATH", (desktop / "bin").string() + ":/usr/bin:/bin"},
+      {"XDG_DATA_DIRS", (desktop / "none").string()},
+      {"XDG_CONFIG_HOME", (desktop / "none").string()}};
+  {
+    test::Runner runner(home.path(), env);
+    ASSERT_TRUE(runner.call("create_vault", {{"key", key}}).ok);
+    test::write_text(home / "note.txt", "private words\n");
+    const auto hidden = runner.call("hide_file", {{"path", (home / "note.txt").string()}});
+    ASSERT_TRUE(hidden.ok) << hidden.message();
+
+    runner.send("open_file", {{"id", hidden.value["id"]}});
+    while (!std::filesystem::exists(desktop / "started")) ::usleep(20000);
+    runner.send("create_folder", {{"name", "after the signal"}});
+    ASSERT_EQ(::kill(runner.pid(), SIGTERM), 0);
+    test::write_text(desktop / "release", "");
+
+    EXPECT_EQ(runner.next_line(), "{\"ok\":null}");  // the open's own answer
+    EXPECT_EQ(runner.wait_for_exit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(runner.temp_dir()));
+  }
+  test::Runner again(home.path(), env);
+  ASSERT_TRUE(again.call("unlock", {{"key", key}}).ok);
+  EXPECT_TRUE(again.call("create_folder", {{"name", "after the signal"}}).ok) << "the waiting request ran";
 }
 
-TEST(Runner, StartsWithNoCoreFileLimit) {
+// A core file would hold the key and whatever was decrypted; swap could hold
+// the master key long after the process ended.
+TEST(Runner, StartsWithoutCoreDumpsAndWithTheKeyHolderLockedInMemory) {
   test::TempDir home;
   test::Runner runner(home.path());
   ASSERT_TRUE(runner.call("status").ok);  // start-up has run
-  std::ifstream limits("/proc/" + std::to_string(runner.pid()) + "/limits");
+  const std::string proc = "/proc/" + std::to_string(runner.pid());
   std::string line;
-  bool seen = false;
-  while (std::getline(limits, line)) {
+  bool core_limit_seen = false;
+  for (std::ifstream limits(proc + "/limits"); std::getline(limits, line);) {
     if (!line.starts_with("Max core file size")) continue;
-    seen = true;
+    core_limit_seen = true;
     EXPECT_NE(line.find(" 0 "), std::string::npos) << line;
     EXPECT_EQ(line.find("unlimited"), std::string::npos) << line;
   }
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(core_limit_seen);
+
+  std::string locked;
+  for (std::ifstream status(proc + "/status"); std::getline(status, line);)
+    if (line.starts_with("VmLck:")) locked = line;
+  EXPECT_EQ(locked.find(" 0 kB"), std::string::npos) << locked;
+  // The kernel's own pages (vvar) carry "dd" too: the same mapping must be locked.
+  bool locked_and_left_out_of_dumps = false;
+  for (std::ifstream smaps(proc + "/smaps"); std::getline(smaps, line);) {
+    line += ' ';
+    if (line.starts_with("VmFlags:") && line.find(" lo ") != std::string::npos && line.find(" dd ") != std::string::npos)
+      locked_and_left_out_of_dumps = true;
+  }
+  EXPECT_TRUE(locked_and_left_out_of_dumps);
 }
 
 // The program that shows an opened copy, found through the desktop's default
