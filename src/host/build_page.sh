@@ -14,8 +14,9 @@ sources=(src)
 [ -d public ] && sources+=(public)
 inputs=$( { find "${sources[@]}" -type f -print0 | sort -z | xargs -0 sha256sum
             sha256sum index.html package.json package-lock.json vite.config.ts tsconfig.json; } | sha256sum)
-# Kept beside the packages, not in dist/, whose every file is embedded.
-built=node_modules/.page-inputs-sum
+# In dist/ itself, which each Vite build empties first: the record goes with
+# the page it describes. embed_assets.py leaves it out.
+built=dist/.inputs-sum
 if [ -f dist/index.html ] && [ -f "$built" ] && [ "$(cat "$built")" = "$inputs" ]; then
   exit 0
 fi
