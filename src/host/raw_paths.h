@@ -21,8 +21,11 @@ class RawPaths {
   // The text the page receives for `path`: the path itself when it is UTF-8.
   std::string for_page(std::string path) {
     if (is_valid_utf8(path)) return path;
-    paths_.push_back(std::move(path));
-    return std::string(kStandIn) + std::to_string(paths_.size() - 1);
+    // A drag hands over its paths on entering and again on the drop.
+    std::size_t index = 0;
+    while (index < paths_.size() && paths_[index] != path) ++index;
+    if (index == paths_.size()) paths_.push_back(std::move(path));
+    return std::string(kStandIn) + std::to_string(index);
   }
 
   // Puts the bytes back into the arguments of a command that names a file on

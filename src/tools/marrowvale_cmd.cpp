@@ -76,7 +76,10 @@ class LineReader {
   void fill() {
     pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
     const nfds_t count = stop_pipe[0] >= 0 ? 2 : 1;
-    if (::poll(waits, count, -1) < 0) return;  // EINTR: next() looks at the signal
+    if (::poll(waits, count, -1) < 0) {
+      if (errno != EINTR) eof_ = true;  // EINTR: next() looks at the signal
+      return;
+    }
     if (stop_requested) return;
     char chunk[65536];
     const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);

@@ -15,6 +15,8 @@ TEST(RawPaths, UnicodePathsPassUnchangedAndOthersComeBackByteForByte) {
   EXPECT_EQ(raw.for_page("/home/ana/f\xC3\xA9rias.jpg"), "/home/ana/f\xC3\xA9rias.jpg");
 
   const std::string stand_in = raw.for_page(latin1);
+  EXPECT_EQ(raw.for_page(latin1), stand_in);  // the same path again, as a drag's drop after its enter
+  EXPECT_NE(raw.for_page("/tmp/\xFF"), stand_in);
   // The page gets a text it can carry, naming no file: not the path with its
   // bad bytes replaced, which another file may really be called.
   EXPECT_TRUE(is_valid_utf8(stand_in));
