@@ -1,7 +1,8 @@
 #pragma once
-// Remote control of the window by WebDriver, for the end-to-end tests. Only the
-// default build has it, and only when MARROWVALE_AUTOMATION=1; the packaged
-// build leaves it out, so an installed app can never be driven remotely.
+// Remote control of the window by WebDriver, for the end-to-end tests. Only a
+// build configured with MARROWVALE_AUTOMATION=ON (scripts/e2e's own) has it,
+// and only when MARROWVALE_AUTOMATION=1: WebDriver's inspector port has no
+// authentication, so the window users run can never be driven remotely.
 #include <cstdlib>
 #include <cstring>
 

@@ -11,8 +11,7 @@
 namespace mv::host {
 namespace {
 
-// Paths on Linux are bytes; a name that is not UTF-8 cannot reach the page
-// unchanged, so its bad bytes become U+FFFD rather than failing the dialog.
+// The paths are UTF-8 by now (RawPaths); a queued test answer may not be.
 std::string dump(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -20,6 +19,7 @@ std::string dump(const nlohmann::json& value) {
 struct Pending {
   DialogDone done;
   bool multiple;
+  RawPaths& raw_paths;
 };
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
@@ -30,11 +30,12 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     if (pending->multiple) {
       answer = nlohmann::json::array();
       GSList* names = gtk_file_chooser_get_filenames(chooser);
-      for (GSList* n = names; n != nullptr; n = n->next) answer.push_back(static_cast<char*>(n->data));
+      for (GSList* n = names; n != nullptr; n = n->next)
+        answer.push_back(pending->raw_paths.for_page(static_cast<char*>(n->data)));
       g_slist_free_full(names, g_free);
       if (answer.empty()) answer = nullptr;
     } else if (char* name = gtk_file_chooser_get_filename(chooser)) {
-      answer = name;
+      answer = pending->raw_paths.for_page(name);
       g_free(name);
     }
   }
@@ -68,7 +69,7 @@ void Dialogs::open_files(const std::string& title, DialogDone done) {
       gtk_file_chooser_native_new(title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), TRUE);
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
-  show(dialog, new Pending{std::move(done), true});
+  show(dialog, new Pending{std::move(done), true, raw_paths_});
 }
 
 void Dialogs::save_file(const std::string& title, const std::string& proposed_name, DialogDone done) {
@@ -78,7 +79,7 @@ void Dialogs::save_file(const std::string& title, const std::string& proposed_na
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), proposed_name.c_str());
-  show(dialog, new Pending{std::move(done), false});
+  show(dialog, new Pending{std::move(done), false, raw_paths_});
 }
 
 #ifdef MARROWVALE_AUTOMATION_BUILD

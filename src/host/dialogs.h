@@ -6,13 +6,15 @@
 
 #include <gtk/gtk.h>
 
+#include "host/raw_paths.h"
+
 namespace mv::host {
 
 using DialogDone = std::function<void(std::string json_answer)>;
 
 class Dialogs {
  public:
-  explicit Dialogs(GtkWindow* parent) : parent_(parent) {}
+  Dialogs(GtkWindow* parent, RawPaths& raw_paths) : parent_(parent), raw_paths_(raw_paths) {}
 
   // Several files, no folders, no filter.
   void open_files(const std::string& title, DialogDone done);
@@ -22,6 +24,7 @@ class Dialogs {
 
  private:
   GtkWindow* parent_;
+  RawPaths& raw_paths_;
 };
 
 #ifdef MARROWVALE_AUTOMATION_BUILD

@@ -7,13 +7,13 @@
 namespace mv::host {
 namespace {
 
-std::vector<std::string> paths_of(GtkSelectionData* data) {
+std::vector<std::string> paths_of(GtkSelectionData* data, RawPaths& raw_paths) {
   std::vector<std::string> paths;
   gchar** uris = gtk_selection_data_get_uris(data);
   for (gchar** uri = uris; uris != nullptr && *uri != nullptr; ++uri) {
     // Only local files can be hidden; other addresses are left out.
     if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-      paths.emplace_back(path);
+      paths.push_back(raw_paths.for_page(path));
       g_free(path);
     }
   }
@@ -23,7 +23,8 @@ std::vector<std::string> paths_of(GtkSelectionData* data) {
 
 }  // namespace
 
-DragDrop::DragDrop(WebKitWebView* view) : view_(view), uri_list_(gdk_atom_intern_static_string("text/uri-list")) {
+DragDrop::DragDrop(WebKitWebView* view, RawPaths& raw_paths)
+    : view_(view), raw_paths_(raw_paths), uri_list_(gdk_atom_intern_static_string("text/uri-list")) {
   // Connected handlers run before WebKit's own class handlers; answering TRUE
   // (or stopping the emission) keeps these drags from WebKit.
   g_signal_connect(view, "drag-motion", G_CALLBACK(on_motion), this);
@@ -104,7 +105,7 @@ void DragDrop::on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, G
   if (!self->ours(context)) return;
   g_signal_stop_emission_by_name(widget, "drag-data-received");
   if (!self->awaiting_enter_ && !self->awaiting_drop_) return;  // a late answer to an earlier request
-  const auto paths = paths_of(selection);
+  const auto paths = paths_of(selection, self->raw_paths_);
   if (self->awaiting_enter_) {
     self->awaiting_enter_ = false;
     self->emit("enter", self->x_, self->y_, &paths);

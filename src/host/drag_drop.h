@@ -8,11 +8,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include "host/raw_paths.h"
+
 namespace mv::host {
 
 class DragDrop {
  public:
-  explicit DragDrop(WebKitWebView* view);
+  DragDrop(WebKitWebView* view, RawPaths& raw_paths);
   DragDrop(const DragDrop&) = delete;
   DragDrop& operator=(const DragDrop&) = delete;
   ~DragDrop();
@@ -30,6 +32,7 @@ class DragDrop {
   void emit(const char* type, gint x, gint y, const std::vector<std::string>* paths);
 
   WebKitWebView* view_;
+  RawPaths& raw_paths_;
   GdkAtom uri_list_;
   bool inside_ = false;         // an outside drag of files is over the view
   bool awaiting_enter_ = false;  // asked for the paths to announce "enter"

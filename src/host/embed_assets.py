@@ -50,7 +50,8 @@ def check_page_shell(html):
 
 def main():
     dist, icons_dir, output = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
-    files = sorted(p for p in dist.rglob("*") if p.is_file())
+    # build_page.sh's record of what the page was built from stays out.
+    files = sorted(p for p in dist.rglob("*") if p.is_file() and p.name != ".inputs-sum")
     if not any(p.relative_to(dist).as_posix() == "index.html" for p in files):
         sys.exit(f"embed_assets: {dist}/index.html is missing; build the page first")
     check_page_shell((dist / "index.html").read_text(encoding="utf-8"))

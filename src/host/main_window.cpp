@@ -5,6 +5,7 @@
 #include "host/asset_scheme.h"
 #include "host/automation.h"
 #include "host/embedded_assets.h"
+#include "host/page_origin.h"
 
 namespace mv::host {
 namespace {
@@ -24,10 +25,7 @@ constexpr bool kDeveloperTools = false;
 constexpr int kWidth = 980, kHeight = 660;
 constexpr int kMinWidth = 720, kMinHeight = 540;
 
-bool is_app_page(std::string_view uri) {
-  const std::string_view origin = kAllowedOrigin;
-  return uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/');
-}
+bool is_app_page(std::string_view uri) { return is_page_uri(uri, kAllowedOrigin); }
 
 GList* icon_list() {
   GList* icons = nullptr;
@@ -48,7 +46,7 @@ GList* icon_list() {
 }  // namespace
 
 MainWindow::MainWindow(Dispatcher& dispatcher)
-    : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), dialogs_(GTK_WINDOW(window_)), bridge_(dispatcher, dialogs_) {
+    : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), dialogs_(GTK_WINDOW(window_), raw_paths_), bridge_(dispatcher, dialogs_, raw_paths_) {
   const bool automation = automation_requested();
 
   context_ = webkit_web_context_new();
@@ -70,6 +68,7 @@ MainWindow::MainWindow(Dispatcher& dispatcher)
                                        content_, "settings", settings, "is-controlled-by-automation", automation,
                                        nullptr));
   g_object_unref(settings);
+  bridge_.attach(view_);
 
   // Black until the page paints its own theme.
   const GdkRGBA black{0.0, 0.0, 0.0, 1.0};
@@ -88,7 +87,7 @@ MainWindow::MainWindow(Dispatcher& dispatcher)
                      webkit_web_view_load_uri(view, kStartUrl);
                    }),
                    nullptr);
-  drag_drop_ = std::make_unique<DragDrop>(view_);
+  drag_drop_ = std::make_unique<DragDrop>(view_, raw_paths_);
 
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, "Marrowvale");
@@ -113,8 +112,13 @@ MainWindow::MainWindow(Dispatcher& dispatcher)
 }
 
 MainWindow::~MainWindow() {
-  // Usually the user closed the window and GTK has destroyed it already.
-  if (window_ != nullptr) gtk_widget_destroy(window_);
+  // Usually the user closed the window and GTK has destroyed it already. When
+  // the main loop ended otherwise (a termination signal), there is no loop left
+  // for "destroy" to quit.
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_func(window_, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
+    gtk_widget_destroy(window_);
+  }
   drag_drop_.reset();
   g_clear_object(&content_);
   g_clear_object(&context_);

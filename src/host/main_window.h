@@ -8,6 +8,7 @@
 #include "host/dialogs.h"
 #include "host/drag_drop.h"
 #include "host/page_bridge.h"
+#include "host/raw_paths.h"
 #include "main/dispatcher.h"
 
 namespace mv::host {
@@ -32,6 +33,7 @@ class MainWindow {
   WebKitUserContentManager* content_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  RawPaths raw_paths_;
   Dialogs dialogs_;
   PageBridge bridge_;
   std::unique_ptr<DragDrop> drag_drop_;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/page_origin.h"
 #include "host/page_script.h"
 #include "vault/json_writer.h"
 #include "vault/secure.h"
@@ -71,6 +72,7 @@ std::string string_member(const nlohmann::json& message, const char* name) {
 }  // namespace
 
 void PageBridge::install(WebKitUserContentManager* content, const char* page_origin) {
+  page_origin_ = page_origin;
   const std::string pattern = std::string(page_origin) + "/*";
   const char* allow[] = {pattern.c_str(), nullptr};
   WebKitUserScript* script = webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -90,6 +92,16 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
 
 void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext* context) {
   auto pending = std::make_shared<PendingReply>(reply, context);
+  // The handler is reachable from whatever document the view shows. Only the
+  // app's own page may run commands or open dialogs.
+  const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+  if (uri == nullptr || !is_page_uri(uri, page_origin_)) {
+    if (text != nullptr) {
+      wipe(text, std::strlen(text));
+      g_free(text);
+    }
+    return PendingReply::answer(std::move(pending), err_envelope("refused: the message did not come from the app's page"));
+  }
   nlohmann::json message = nlohmann::json::parse(text ? text : "", nullptr, /*allow_exceptions=*/false);
   if (text != nullptr) {
     wipe(text, std::strlen(text));  // it may carry the user's key
@@ -106,6 +118,7 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
       return PendingReply::answer(std::move(pending), err_envelope("invalid message: \"cmd\" must be a string"));
     }
     nlohmann::json args = message.contains("args") ? std::move(message["args"]) : nlohmann::json::object();
+    raw_paths_.restore(args);
     dispatcher_.submit(cmd->get<std::string>(), std::move(args), [pending](CommandOutcome outcome) {
       PendingReply::answer(pending, outcome ? ok_envelope(*outcome) : err_envelope(outcome.error()));
     });

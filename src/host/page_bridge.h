@@ -5,19 +5,23 @@
 #include <webkit2/webkit2.h>
 
 #include "host/dialogs.h"
+#include "host/raw_paths.h"
 #include "main/dispatcher.h"
 
 namespace mv::host {
 
 class PageBridge {
  public:
-  PageBridge(Dispatcher& dispatcher, Dialogs& dialogs) : dispatcher_(dispatcher), dialogs_(dialogs) {}
+  PageBridge(Dispatcher& dispatcher, Dialogs& dialogs, RawPaths& raw_paths)
+      : dispatcher_(dispatcher), dialogs_(dialogs), raw_paths_(raw_paths) {}
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
 
   // Adds the page script and the message handler. `page_origin` limits the
   // script to the app's own page.
   void install(WebKitUserContentManager* content, const char* page_origin);
+  // The view whose page may send messages; until then none is accepted.
+  void attach(WebKitWebView* view) { view_ = view; }
 
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -26,6 +30,9 @@ class PageBridge {
 
   Dispatcher& dispatcher_;
   Dialogs& dialogs_;
+  RawPaths& raw_paths_;
+  WebKitWebView* view_ = nullptr;
+  std::string page_origin_;
 };
 
 }  // namespace mv::host

@@ -1,10 +1,15 @@
 // The headless command runner: the window's dispatcher without the window.
 // Reads one request a line, {"cmd": "...", "args": {...}}, and answers each with
 // one line, {"ok": value} or {"err": "message"}, in order. At the end of the
-// input it locks the vault as closing the window does.
+// input, or on SIGTERM, SIGINT or SIGHUP, it locks the vault as closing the
+// window does.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <future>
 #include <iostream>
 #include <optional>
@@ -14,10 +19,36 @@
 
 #include "main/app_state.h"
 #include "main/dispatcher.h"
+#include "platform/process_guard.h"
 #include "vault/json_writer.h"
 #include "vault/secure.h"
 
 namespace {
+
+// Logout and shutdown end the runner with SIGTERM, a terminal with HUP or INT.
+// Any of them ends the input: the command running finishes and answers, no
+// other is read, and the vault is locked (deleting the opened copies) as at
+// the end of the input. The handler may run on any thread; the pipe wakes the
+// reader wherever it waits.
+volatile std::sig_atomic_t stop_requested = 0;
+int stop_pipe[2] = {-1, -1};
+
+extern "C" void on_stop_signal(int) {
+  const int saved = errno;
+  stop_requested = 1;
+  const char byte = 1;
+  (void)!::write(stop_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+void stop_on_termination_signals() {
+  if (::pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a read waiting for input returns at once.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
 
 // Reads standard input a line at a time with read(2) rather than stdio, whose
 // buffer would keep the tail of an earlier request (and the key in it) around.
@@ -26,9 +57,11 @@ class LineReader {
  public:
   ~LineReader() { mv::wipe(pending_); }
 
-  // The next line without its line feed; nothing at the end of the input.
+  // The next line without its line feed; nothing at the end of the input or
+  // once a termination signal came, even with lines still waiting.
   std::optional<std::string> next() {
     for (;;) {
+      if (stop_requested) return std::nullopt;
       const auto end = pending_.find('\n');
       if (end != std::string::npos) return take(end, end + 1);
       if (eof_) {
@@ -41,6 +74,13 @@ class LineReader {
 
  private:
   void fill() {
+    pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
+    const nfds_t count = stop_pipe[0] >= 0 ? 2 : 1;
+    if (::poll(waits, count, -1) < 0) {
+      if (errno != EINTR) eof_ = true;  // EINTR: next() looks at the signal
+      return;
+    }
+    if (stop_requested) return;
     char chunk[65536];
     const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) return;
@@ -93,11 +133,15 @@ std::string handle(mv::Dispatcher& dispatcher, std::string& line) {
 }  // namespace
 
 int main() {
+  mv::forbid_core_dumps();
+  stop_on_termination_signals();
   auto app = mv::set_up_app_state();
   if (!app) {
     std::cerr << app.error() << '\n';
     return 1;
   }
+  // The master key lives here for as long as the vault is unlocked.
+  mv::keep_out_of_swap_and_dumps(&(*app)->state.unlocked, sizeof((*app)->state.unlocked));
   {
     mv::Dispatcher dispatcher(**app);
     LineReader input;

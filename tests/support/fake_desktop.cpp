@@ -10,7 +10,8 @@ FakeDesktop::FakeDesktop() {
   std::filesystem::create_directories(dir_ / "config");
   std::filesystem::create_directories(dir_ / "system");
   const auto program = dir_ / "fake-open";
-  write_text(program, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record().string() + "'\n");
+  write_text(program, std::string("#!/bin/sh\necho \"") + kComplaint + " $1\"\necho \"" + kComplaint +
+                          " $1\" >&2\nprintf '%s\\n' \"$1\" >> '" + record().string() + "'\n");
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 }
 
@@ -28,10 +29,22 @@ void FakeDesktop::register_default(const std::string& mime) {
   write_text(dir_ / "config/mimeapps.list", defaults);
 }
 
+void FakeDesktop::install_xdg_open() {
+  std::filesystem::create_directories(dir_ / "bin");
+  std::filesystem::copy_file(dir_ / "fake-open", dir_ / "bin/xdg-open");
+  std::filesystem::permissions(dir_ / "bin/xdg-open", std::filesystem::perms::owner_all);
+  xdg_open_ = true;
+}
+
 std::map<std::string, std::string> FakeDesktop::env() const {
-  return {{"XDG_DATA_HOME", (dir_ / "data").string()},
-          {"XDG_CONFIG_HOME", (dir_ / "config").string()},
-          {"XDG_DATA_DIRS", (dir_ / "system").string()}};
+  std::map<std::string, std::string> vars = {{"XDG_DATA_HOME", (dir_ / "data").string()},
+                                             {"XDG_CONFIG_HOME", (dir_ / "config").string()},
+                                             {"XDG_DATA_DIRS", (dir_ / "system").string()}};
+  if (xdg_open_) {
+    const char* path = std::getenv("PATH");
+    vars["PATH"] = (dir_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+  }
+  return vars;
 }
 
 void FakeDesktop::apply_to_this_process() const {

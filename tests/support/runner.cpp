@@ -36,7 +36,8 @@ pid_t spawn(const std::map<std::string, std::string>& env, int in_fd, int out_fd
 
 }  // namespace
 
-Runner::Runner(const std::filesystem::path& home, std::map<std::string, std::string> env)
+Runner::Runner(const std::filesystem::path& home, std::map<std::string, std::string> env,
+               const std::filesystem::path& stderr_file)
     : data_(home / "data"), runtime_(home / "runtime") {
   std::filesystem::create_directories(runtime_);
   std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
@@ -47,7 +48,10 @@ Runner::Runner(const std::filesystem::path& home, std::map<std::string, std::str
   if (env["XDG_RUNTIME_DIR"] != runtime_.string()) runtime_ = env["XDG_RUNTIME_DIR"];
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  pid_ = spawn(env, in[0], out[1], -1);
+  const int err_fd =
+      stderr_file.empty() ? -1 : ::open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  pid_ = spawn(env, in[0], out[1], err_fd);
+  if (err_fd >= 0) ::close(err_fd);
   ::close(in[0]);
   ::close(out[1]);
   to_child_ = ::fdopen(in[1], "w");
@@ -102,6 +106,23 @@ int Runner::finish() {
   ::waitpid(pid_, &status, 0);
   std::fclose(from_child_);
   pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Runner::wait_for_exit() {
+  if (pid_ < 0) return -1;
+  int status = 0;
+  pid_t done = 0;
+  for (int waited_ms = 0; (done = ::waitpid(pid_, &status, WNOHANG)) == 0 && waited_ms < 60000; waited_ms += 20)
+    ::usleep(20000);
+  if (done == 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+  }
+  std::fclose(to_child_);
+  std::fclose(from_child_);
+  pid_ = -1;
+  if (done == 0) return -2;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

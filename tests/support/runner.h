@@ -21,8 +21,10 @@ struct Answer {
 class Runner {
  public:
   // `home` receives data/ (XDG_DATA_HOME) and runtime/ (XDG_RUNTIME_DIR) unless
-  // `env` overrides them.
-  explicit Runner(const std::filesystem::path& home, std::map<std::string, std::string> env = {});
+  // `env` overrides them. The process's stderr goes to `stderr_file` when one
+  // is named, else to ours.
+  explicit Runner(const std::filesystem::path& home, std::map<std::string, std::string> env = {},
+                  const std::filesystem::path& stderr_file = {});
   Runner(const Runner&) = delete;
   Runner& operator=(const Runner&) = delete;
   ~Runner();
@@ -38,6 +40,10 @@ class Runner {
   void kill();
   // Closes the input and waits for the process; returns its exit status.
   int finish();
+  // Waits for the process to end by itself, input still open; returns its exit
+  // status, or -1 if a signal ended it. One that has not ended after a minute
+  // is hung: it is killed and -2 returned.
+  int wait_for_exit();
   pid_t pid() const { return pid_; }
 
   std::filesystem::path vault_dir() const { return data_ / "com.ostrinaworks.app" / "vault"; }

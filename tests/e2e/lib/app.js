@@ -238,7 +238,7 @@ class App {
     );
   }
 
-  // Saves what the page shows, once it is at rest, as build/e2e/<name>.png.
+  // Saves what the page shows, once it is at rest, as build-e2e/e2e/<name>.png.
   async shot(name) {
     await this.settle();
     mkdirSync(screenshotDir, { recursive: true });

@@ -1,9 +1,30 @@
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 
 import { exists, startApp, startAppAlone, until } from "../lib/app.js";
+
+// A default program for text files that shows nothing: opening leaves only the
+// decrypted copy in the temporary folder.
+function quietDesktop() {
+  const root = mkdtempSync(join(tmpdir(), "mv-e2e-desktop-"));
+  const share = join(root, "share");
+  const config = join(root, "config");
+  mkdirSync(join(share, "applications"), { recursive: true });
+  mkdirSync(config, { recursive: true });
+  const program = join(root, "fake-open");
+  writeFileSync(program, "#!/bin/sh\nexit 0\n");
+  chmodSync(program, 0o755);
+  writeFileSync(
+    join(share, "applications", "fake-open.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Fake Open\nExec=${program} %f\nMimeType=text/plain;\nNoDisplay=true\n`,
+  );
+  writeFileSync(join(config, "mimeapps.list"), "[Default Applications]\ntext/plain=fake-open.desktop\n");
+  // The system's MIME database stays visible: the type of a file is found there.
+  return { root, env: { XDG_CONFIG_HOME: config, XDG_DATA_DIRS: `${share}:/usr/share` } };
+}
 
 // What open_file leaves behind: a decrypted copy in the temporary folder.
 function leaveOpenedCopy(app) {
@@ -40,6 +61,48 @@ test("without WebDriver, a close right after start-up ends the app and removes t
       await app.closeWindow();
       await until(`run ${run}: the process to end`, () => !app.running(), 15000);
       assert.equal(exists(temp), false);
+    } finally {
+      await app.stop();
+    }
+  }
+});
+
+// Logout and shutdown end the app with SIGTERM: the copy of a file opened from
+// the vault must go as when the window closes.
+test("SIGTERM while a file is open locks the vault and removes its decrypted copy", async () => {
+  const desktop = quietDesktop();
+  const app = await startApp("sigterm", { env: desktop.env });
+  try {
+    assert.deepEqual(await app.invoke("create_vault", { key: "uma chave longa o bastante" }), { ok: null });
+    const note = join(app.dirs.files, "note.txt");
+    writeFileSync(note, "private words\n");
+    const hidden = await app.invoke("hide_file", { path: note });
+    assert.ok(hidden.ok, JSON.stringify(hidden));
+    assert.deepEqual(await app.invoke("open_file", { id: hidden.ok.id }), { ok: null });
+    const temp = join(app.dirs.runtime, "Marrowvale");
+    const copies = readdirSync(temp, { recursive: true }).filter((p) => p.endsWith("note.txt"));
+    assert.equal(copies.length, 1, "open_file left its copy in the temporary folder");
+
+    process.kill(app.pid, "SIGTERM");
+    await until("the process to end", () => !app.running(), 15000);
+    assert.equal(exists(temp), false, "the temporary folder must be gone when the process has ended");
+  } finally {
+    await app.stop();
+    rmSync(desktop.root, { recursive: true, force: true });
+  }
+});
+
+// Started as a user starts it, so its exit status is ours to see: each of the
+// signals a session's end or a terminal sends ends it normally, not by the signal.
+test("without WebDriver, SIGTERM, SIGHUP and SIGINT end the app normally and remove the temporary folder", async () => {
+  for (const signal of ["SIGTERM", "SIGHUP", "SIGINT"]) {
+    const app = await startAppAlone(`signal-${signal}`);
+    try {
+      const temp = leaveOpenedCopy(app);
+      const ended = new Promise((resolve) => app.driverProcess.on("exit", (code, by) => resolve({ code, by })));
+      process.kill(app.pid, signal);
+      assert.deepEqual(await ended, { code: 0, by: null }, signal);
+      assert.equal(exists(temp), false, signal);
     } finally {
       await app.stop();
     }

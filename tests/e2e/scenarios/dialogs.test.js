@@ -1,9 +1,14 @@
 import assert from "node:assert/strict";
-import { writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 
 import { sleep, startApp, x } from "../lib/app.js";
+
+// Where GTK keeps the desktop's list of recently used files.
+function recentFilesStores(app) {
+  return [join(app.dirs.data, "recently-used.xbel"), join(app.dirs.home, ".local", "share", "recently-used.xbel")];
+}
 
 // Drives a real GTK file chooser: type a path into its location field.
 async function answerChooser(title, keys) {
@@ -35,6 +40,18 @@ test("native dialogs: the real GTK chooser, and answers queued by the test", asy
     await answerChooser("Restaurar", [["key", "Return"]]);
     const saved = await answer;
     assert.match(saved.ok, /^\/.*\/foto\.jpg$/);
+
+    // The chooser would list both in the desktop's recent files, under our
+    // name; it writes that list a moment after the choice.
+    await sleep(1500);
+    for (const store of recentFilesStores(app)) {
+      if (!existsSync(store)) continue;
+      const text = readFileSync(store, "utf8");
+      for (const path of [first, saved.ok]) {
+        const name = path.split("/").at(-1);
+        assert.ok(!text.includes(name), `${store} mentions ${path}`);
+      }
+    }
 
     writeFileSync(queue, `["/a/b.png","/a/c d.txt"]\nnull\n"/dest/foto.jpg"\n`);
     assert.deepEqual(await app.call("openFiles", "t"), { ok: ["/a/b.png", "/a/c d.txt"] });

@@ -65,3 +65,38 @@ test("a file dragged from another program reaches the page with its path, and no
     await app.stop();
   }
 });
+
+// A name that is not UTF-8 cannot reach the page as it is. Rewriting its bad
+// bytes would name another file, here one that really has the rewritten name:
+// the page must get something that the backend refuses as an invalid name.
+test("a dropped file whose name is not UTF-8 is refused as an invalid name, not taken for another", async () => {
+  const app = await startApp("drag-drop-bad-name");
+  let source;
+  try {
+    assert.deepEqual(await app.invoke("create_vault", { key: "uma chave longa o bastante" }), { ok: null });
+    const folder = app.dirs.files;
+    const badName = Buffer.concat([Buffer.from(`${folder}/f`), Buffer.from([0xe9]), Buffer.from("rias.txt")]);
+    writeFileSync(badName, "latin-1 name");
+    writeFileSync(join(folder, "f\uFFFDrias.txt"), "a different file");
+    await app.driver.executeScript("window.dragEvents = []; window.marrowvale.onDragDrop((e) => window.dragEvents.push(e));");
+    const geometry = await x("xdotool", "getwindowgeometry", "--shell", app.window);
+    const left = Number(/^X=(\d+)$/m.exec(geometry)[1]);
+    const top = Number(/^Y=(\d+)$/m.exec(geometry)[1]);
+
+    source = await dragSource(20, 20, [`file://${encodeURI(folder)}/f%E9rias.txt`]);
+    await x("xdotool", "mousemove", 60, 40);
+    await x("xdotool", "mousedown", 1);
+    await moveThrough([[80, 60], [120, 90], [left + 100, top + 100], [left + 150, top + 140]]);
+    await x("xdotool", "mouseup", 1);
+    const drop = await until("the drop", async () =>
+      (await app.driver.executeScript("return window.dragEvents")).find((e) => e.type === "drop"),
+    );
+    assert.equal(drop.paths.length, 1);
+    assert.deepEqual(await app.invoke("inspect_path", { path: drop.paths[0] }), { err: "Nome de arquivo inválido." });
+    assert.deepEqual(await app.invoke("hide_file", { path: drop.paths[0] }), { err: "Nome de arquivo inválido." });
+    await app.screenshot();
+  } finally {
+    source?.kill();
+    await app.stop();
+  }
+});

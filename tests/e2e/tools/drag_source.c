@@ -2,7 +2,7 @@
  * button at a given place on the screen that, dragged, carries the given paths
  * as text/uri-list.
  *
- * usage: e2e-drag-source X Y PATH...
+ * usage: e2e-drag-source X Y PATH-OR-FILE-URI...
  * It prints "ready" once its window is on screen and ends when the drag ends
  * (or after 60 seconds). */
 #include <gtk/gtk.h>
@@ -37,11 +37,14 @@ static gboolean on_timeout(gpointer u) {
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   if (argc < 4) {
-    fprintf(stderr, "usage: %s X Y PATH...\n", argv[0]);
+    fprintf(stderr, "usage: %s X Y PATH-OR-FILE-URI...\n", argv[0]);
     return 2;
   }
   uris = g_new0(char*, argc - 2);
-  for (int i = 3; i < argc; ++i) uris[i - 3] = g_filename_to_uri(argv[i], NULL, NULL);
+  // A file:// argument is offered as it is: a test names with %XX escapes a
+  // file whose name is not UTF-8, which no argument of Node's can carry.
+  for (int i = 3; i < argc; ++i)
+    uris[i - 3] = g_str_has_prefix(argv[i], "file://") ? g_strdup(argv[i]) : g_filename_to_uri(argv[i], NULL, NULL);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "drag source");
