@@ -135,6 +135,23 @@ describe("locking", () => {
     }
   });
 
+  test("the files leave the screen at once, while lock still waits; an unlock meanwhile waits for it", async () => {
+    const lock = pending();
+    const listing = { folders: [], files: [{ id: "1", name: "férias.jpg", folder: null, size: 10, added: 1, modified: 0 }] };
+    const { user, calls } = renderApp({ status: "unlocked", list_files: listing, thumbnail: pending(), lock, unlock: null });
+    await screen.findByText("férias.jpg");
+    await user.click(screen.getByRole("button", { name: "Bloquear" }));
+    expect(screen.getByText("Seu cofre está bloqueado.")).toBeInTheDocument();
+    expect(document.body).not.toHaveTextContent("férias.jpg");
+    expect(calls("lock")).toHaveLength(1);
+
+    await user.type(screen.getByPlaceholderText("Chave de acesso"), "correct horse battery{Enter}");
+    expect(calls("unlock")).toHaveLength(0);
+    lock.resolve(null);
+    await screen.findByRole("button", { name: "Bloquear" });
+    expect(calls("unlock")).toHaveLength(1);
+  });
+
   test("a failed first listing goes back to the unlock screen without locking", async () => {
     const { calls } = renderApp({ status: "unlocked", list_files: reject("O Marrowvale está bloqueado.") });
     expect(await screen.findByText("Seu cofre está bloqueado.")).toBeInTheDocument();

@@ -3,58 +3,15 @@
 // desktop's default program, restoring to a chosen place, folder work by
 // dialog, keyboard and dragging, and locking by key and by button.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { test } from "node:test";
-import { deflateSync } from "node:zlib";
 
 import { By, Key, until as seleniumUntil } from "selenium-webdriver";
 
-import { dragSourceBinary, sleep, startApp, until, waitFor, x } from "../lib/app.js";
-
-const vaultKey = "Correct Horse battery";
-
-// A solid-colour PNG, so that the backend has a real picture to make thumbnails of.
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(buf) {
-  let c = 0xffffffff;
-  for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-function chunk(type, data) {
-  const len = Buffer.alloc(4);
-  len.writeUInt32BE(data.length);
-  const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(body));
-  return Buffer.concat([len, body, crc]);
-}
-function png(width, height, [r, g, b]) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const row = Buffer.alloc(1 + width * 3);
-  for (let i = 0; i < width; i++) row.set([r, g, b], 1 + i * 3);
-  const raw = Buffer.concat(Array.from({ length: height }, () => row));
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(raw)),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
-
-// Answers for the native dialogs, read by the host one line per dialog.
-function answerDialogs(app, ...answers) {
-  writeFileSync(app.dialogAnswers, answers.map((a) => JSON.stringify(a)).join("\n") + "\n");
-}
+import { sleep, until, waitFor, x } from "../lib/app.js";
+import { answerDialogs, dragSource, noDialog, png, press, rowNames, rowOf, startVault, textOf, vaultKey, waitText, xpathText } from "../lib/vault.js";
 
 // A desktop of the test's own: a default program for the types we open that
 // keeps a copy of what it was given, so the test can see what reached it.
@@ -80,54 +37,6 @@ function fakeDesktop() {
     env: { XDG_CONFIG_HOME: join(root, "config"), XDG_DATA_DIRS: `${join(root, "share")}:/usr/share` },
   };
 }
-
-async function startVault(name, env = {}) {
-  const dialogAnswers = join(process.env.TMPDIR ?? "/tmp", `mv-e2e-${name}-answers-${process.pid}`);
-  const app = await startApp(name, { env: { MARROWVALE_DIALOG_ANSWERS: dialogAnswers, ...env } });
-  app.dialogAnswers = dialogAnswers;
-  const d = app.driver;
-  await d.executeScript("localStorage.setItem('vq-lang', 'en')");
-  assert.deepEqual(await app.invoke("create_vault", { key: vaultKey }), { ok: null });
-  await d.navigate().refresh();
-  await waitText(d, "Nothing hidden yet.");
-  return app;
-}
-
-const xpathText = (text) => By.xpath(`//*[normalize-space(text())=${JSON.stringify(text)}]`);
-
-async function waitText(d, text, timeout = 20000) {
-  return waitFor(d, seleniumUntil.elementLocated(xpathText(text)), timeout, `waiting for “${text}”`);
-}
-
-const rowOf = (d, name) => d.findElement(By.xpath(`//*[@data-key][.//*[normalize-space(text())=${JSON.stringify(name)}]]`));
-
-async function rowNames(d) {
-  return d.executeScript("return [...document.querySelectorAll('.row .name-text, .tile .tile-name')].map((e) => e.textContent)");
-}
-
-async function press(d, ...keys) {
-  const modifiers = keys.slice(0, -1);
-  let chain = d.actions();
-  for (const m of modifiers) chain = chain.keyDown(m);
-  chain = chain.sendKeys(keys.at(-1));
-  for (const m of modifiers.reverse()) chain = chain.keyUp(m);
-  await chain.perform();
-}
-
-// Text as in the page, even while a dialog is still fading in (WebDriver's own
-// text of a transparent element is empty).
-const textOf = (d, element) => d.executeScript("return arguments[0].textContent", element);
-
-async function dragSource(xPos, yPos, paths) {
-  const child = spawn(dragSourceBinary, [xPos, yPos, ...paths], { stdio: ["ignore", "pipe", "inherit"] });
-  await new Promise((resolve, reject) => {
-    child.stdout.on("data", (c) => c.toString().includes("ready") && resolve());
-    child.on("exit", () => reject(new Error("the drag source ended early")));
-  });
-  return child;
-}
-
-const noDialog = (d) => waitFor(d, async () => (await d.findElements(By.css("[role=dialog]"))).length === 0, 5000, "the dialog to close");
 
 // The folder on view (the current crumb) and its items, once both are there.
 async function showsFolder(d, crumb, names) {

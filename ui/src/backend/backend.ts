@@ -36,11 +36,28 @@ async function call<T>(cmd: string, args?: Record<string, unknown>): Promise<T> 
   return (await host().invoke(cmd, args)) as T;
 }
 
+// The page leaves the vault screen without waiting for `lock`, so the user can
+// type the key again while the lock is still queued behind a long command. The
+// backend's workers take the vault in no fixed order: an unlock sent meanwhile
+// could run first and be undone by the lock. It waits for the lock's answer.
+let lockSettled: Promise<unknown> = Promise.resolve();
+
+function lock(): Promise<null> {
+  const answer = call<null>("lock");
+  lockSettled = answer.catch(() => {});
+  return answer;
+}
+
+async function unlock(key: string): Promise<null> {
+  await lockSettled;
+  return call<null>("unlock", { key });
+}
+
 export const backend = {
   status: () => call<VaultStatus | string>("status"),
   create: (key: string) => call<null>("create_vault", { key }),
-  unlock: (key: string) => call<null>("unlock", { key }),
-  lock: () => call<null>("lock"),
+  unlock,
+  lock,
   list: () => call<Listing>("list_files"),
   inspect: (path: string) => call<InspectedFile>("inspect_path", { path }),
   hide: (path: string, folder: string | null) => call<FileView>("hide_file", { path, folder }),

@@ -1,4 +1,4 @@
-import { useId, type FormEvent } from "react";
+import { useId, useLayoutEffect, useRef, type ChangeEvent, type FormEvent } from "react";
 import type { Messages } from "../i18n/messages";
 import { Modal } from "./Modal";
 
@@ -10,7 +10,25 @@ export interface FolderNameState {
   error: string;
 }
 
+// The backend's limit counts Unicode scalar values; an input's own maxLength
+// counts UTF-16 units and would stop a name of emoji at half the length.
 export const folderNameMaxLength = 120;
+
+// What was just typed or pasted ends at the caret: the part of it that does not
+// fit is dropped, as a field's own limit cuts a paste, and the caret stays after
+// what was kept.
+export function fitFolderName(value: string, caret: number): { value: string; caret: number } {
+  const excess = [...value].length - folderNameMaxLength;
+  if (excess <= 0) return { value, caret };
+  const before = [...value.slice(0, caret)];
+  const after = value.slice(caret);
+  if (excess > before.length) {
+    const kept = [...after].slice(0, folderNameMaxLength).join("");
+    return { value: kept, caret: 0 };
+  }
+  const kept = before.slice(0, before.length - excess).join("");
+  return { value: kept + after, caret: kept.length };
+}
 
 export function FolderNameDialog({ t, state, onChange, onCancel, onSubmit }: {
   t: Messages;
@@ -22,6 +40,19 @@ export function FolderNameDialog({ t, state, onChange, onCancel, onSubmit }: {
   const title = state.mode === "create" ? t.newFolder : t.renameFolder;
   const errorId = useId();
   const blank = state.value.trim() === "";
+  const field = useRef<HTMLInputElement>(null);
+  const caret = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    if (caret.current === null || !field.current) return;
+    field.current.setSelectionRange(caret.current, caret.current);
+    caret.current = null;
+  });
+  const change = (e: ChangeEvent<HTMLInputElement>) => {
+    const input = e.currentTarget;
+    const fitted = fitFolderName(input.value, input.selectionEnd ?? input.value.length);
+    if (fitted.value !== input.value) caret.current = fitted.caret;
+    onChange(fitted.value);
+  };
   const submit = (e: FormEvent) => {
     e.preventDefault();
     if (!state.busy && !blank) onSubmit();
@@ -33,15 +64,15 @@ export function FolderNameDialog({ t, state, onChange, onCancel, onSubmit }: {
         <input
           className="mv-field"
           type="text"
+          ref={field}
           value={state.value}
-          maxLength={folderNameMaxLength}
           disabled={state.busy}
           autoFocus
           spellCheck={false}
           aria-label={title}
           aria-describedby={state.error ? errorId : undefined}
           onFocus={(e) => e.currentTarget.select()}
-          onChange={(e) => onChange(e.currentTarget.value)}
+          onChange={change}
         />
         {state.error && (
           <p className="mv-field-error" id={errorId} role="alert">

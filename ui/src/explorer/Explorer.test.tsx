@@ -273,6 +273,19 @@ describe("item actions", () => {
     expect(row("albums2")).toHaveClass("selected");
   });
 
+  test("the folder name holds 120 characters even when each takes two UTF-16 units", async () => {
+    const { names, user } = setup(listing);
+    await screen.findByText("Albums");
+    await user.keyboard("{Control>}{Shift>}n{/Shift}{/Control}");
+    const field = screen.getByRole("textbox");
+    await user.clear(field);
+    await user.paste("\u{1F4C1}".repeat(121));
+    expect([...(field as HTMLInputElement).value]).toHaveLength(120);
+    await user.type(field, "x{Enter}");
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(names("createFolder").at(-1)).toEqual(["createFolder", "\u{1F4C1}".repeat(120), null]);
+  });
+
   test("Delete removes a selected folder without asking and reports a refusal; Delete on a file does nothing", async () => {
     const { names, toasts, user } = setup(listing);
     await user.click(await screen.findByText("notes.txt"));

@@ -698,70 +698,72 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
         </div>
       </div>
 
-      <div
-        ref={areaRef}
-        className={`item-area${outside ? " outside-drag" : ""}${drag ? " dragging" : ""}`}
-        onClick={onAreaClick}
-        onDoubleClick={onAreaDoubleClick}
-        onContextMenu={onAreaContextMenu}
-        onPointerDown={onAreaPointerDown}
-        onScroll={measure}
-      >
-        {view === "list" ? (
-          <div role="grid" className="list" aria-rowcount={items.length + 1}>
-            <ListHeader t={t} sort={sort} onSort={(key: SortKey) => setSort((s) => nextSort(s, key))} />
-            <div className="list-body" style={{ height: items.length * rowHeight }}>
-              {items.slice(span.first, span.end).map((item, i) => (
-                <ListRow
-                  key={item.key}
-                  item={item}
-                  top={(span.first + i) * rowHeight}
-                  selected={selected.has(item.key)}
-                  target={item.kind === "folder" && dropOver === item.folder.id}
-                  thumb={item.kind === "file" ? thumbs.get(item.file.id) : undefined}
-                  busy={busy}
-                  t={t}
-                  fmt={fmt}
-                />
-              ))}
+      <div className="item-frame">
+        <div
+          ref={areaRef}
+          className={`item-area${outside ? " outside-drag" : ""}${drag ? " dragging" : ""}`}
+          onClick={onAreaClick}
+          onDoubleClick={onAreaDoubleClick}
+          onContextMenu={onAreaContextMenu}
+          onPointerDown={onAreaPointerDown}
+          onScroll={measure}
+        >
+          {view === "list" ? (
+            <div role="grid" className="list" aria-rowcount={items.length + 1}>
+              <ListHeader t={t} sort={sort} onSort={(key: SortKey) => setSort((s) => nextSort(s, key))} />
+              <div className="list-body" style={{ height: items.length * rowHeight }}>
+                {items.slice(span.first, span.end).map((item, i) => (
+                  <ListRow
+                    key={item.key}
+                    item={item}
+                    top={(span.first + i) * rowHeight}
+                    selected={selected.has(item.key)}
+                    target={item.kind === "folder" && dropOver === item.folder.id}
+                    thumb={item.kind === "file" ? thumbs.get(item.file.id) : undefined}
+                    busy={busy}
+                    t={t}
+                    fmt={fmt}
+                  />
+                ))}
+              </div>
             </div>
-          </div>
-        ) : (
-          <div role="grid" className="grid" style={{ height: grid.totalHeight }}>
-            {items.slice(grid.span.first, grid.span.end).map((item, i) => {
-              const at = grid.span.first + i;
-              return (
-                <Tile
-                  key={item.key}
-                  item={item}
-                  top={gridPadding + Math.floor(at / grid.columns) * grid.pitch}
-                  left={gridPadding + (at % grid.columns) * (grid.tileWidth + gridGap)}
-                  width={grid.tileWidth}
-                  height={grid.tileHeight}
-                  selected={selected.has(item.key)}
-                  target={item.kind === "folder" && dropOver === item.folder.id}
-                  thumb={item.kind === "file" ? thumbs.get(item.file.id) : undefined}
-                  busy={busy}
-                  t={t}
-                  fmt={fmt}
-                />
-              );
-            })}
-          </div>
-        )}
-        {loaded && items.length === 0 && (
-          <div className="empty-state">
-            <span className="empty-ring">{vaultEmpty ? <PageIcon size={30} /> : <FolderIcon size={30} />}</span>
-            <h2 className="empty-title">{vaultEmpty ? t.emptyTitle : t.emptyFolderTitle}</h2>
-            <p className="empty-text">{vaultEmpty ? t.emptyText : t.emptyFolderText}</p>
-            {vaultEmpty && (
-              <button type="button" className="mv-btn filled" onClick={() => void pickFiles()}>
-                <PlusIcon />
-                {t.addFiles}
-              </button>
-            )}
-          </div>
-        )}
+          ) : (
+            <div role="grid" className="grid" style={{ height: grid.totalHeight }}>
+              {items.slice(grid.span.first, grid.span.end).map((item, i) => {
+                const at = grid.span.first + i;
+                return (
+                  <Tile
+                    key={item.key}
+                    item={item}
+                    top={gridPadding + Math.floor(at / grid.columns) * grid.pitch}
+                    left={gridPadding + (at % grid.columns) * (grid.tileWidth + gridGap)}
+                    width={grid.tileWidth}
+                    height={grid.tileHeight}
+                    selected={selected.has(item.key)}
+                    target={item.kind === "folder" && dropOver === item.folder.id}
+                    thumb={item.kind === "file" ? thumbs.get(item.file.id) : undefined}
+                    busy={busy}
+                    t={t}
+                    fmt={fmt}
+                  />
+                );
+              })}
+            </div>
+          )}
+          {loaded && items.length === 0 && (
+            <div className="empty-state">
+              <span className="empty-ring">{vaultEmpty ? <PageIcon size={30} /> : <FolderIcon size={30} />}</span>
+              <h2 className="empty-title">{vaultEmpty ? t.emptyTitle : t.emptyFolderTitle}</h2>
+              <p className="empty-text">{vaultEmpty ? t.emptyText : t.emptyFolderText}</p>
+              {vaultEmpty && (
+                <button type="button" className="mv-btn filled" onClick={() => void pickFiles()}>
+                  <PlusIcon />
+                  {t.addFiles}
+                </button>
+              )}
+            </div>
+          )}
+        </div>
         {outside && (
           <div className="drop-banner">
             {t.dropInto} <b>{bannerName}</b>

@@ -32,7 +32,8 @@ function build(locale: string): LocaleFormat {
       return `${whole.format(Math.max(1, Math.ceil(bytes / 1024)))} KB`;
     },
     formatSize(bytes) {
-      if (bytes < 1024) return `${whole.format(bytes)} B`;
+      // A plain count: no grouping, so 1000 B never reads as "1.000 B".
+      if (bytes < 1024) return `${bytes} B`;
       let value = bytes / 1024;
       let unit = 0;
       while (value >= 1024 && unit < sizeUnits.length - 1) {

@@ -4,6 +4,7 @@ import { pt } from "../i18n/tables/pt";
 import { de } from "../i18n/tables/de";
 import { extensionBadge, isImage, typeLabel } from "./fileTypes";
 import { proposedFolderName, moveTreeRows } from "./folderTree";
+import { fitFolderName } from "../dialogs/FolderNameDialog";
 import { localeFormat } from "./format";
 import { keyAction, type KeyContext, type KeyPress } from "./keymap";
 import { breadcrumb, folderMap, splitKeys, type FileView, type FolderObj, type Listing } from "./model";
@@ -74,10 +75,22 @@ describe("formatting per locale", () => {
     expect(f.formatSize(12.3 * 1024 * 1024)).toBe(gridMb);
   });
 
+  // A byte count is written as it is: the locale's grouping would make 1000 B
+  // read as "1.000 B" (one byte, to a German reader).
+  test.each([
+    ["pt-BR", 1000, "1000 B"],
+    ["de-DE", 1023, "1023 B"],
+    ["en-US", 1000, "1000 B"],
+    ["fr-FR", 1023, "1023 B"],
+    ["pt-BR", 1024, "1 KB"],
+  ])("%s: %i bytes in the grid show as %s", (locale, bytes, text) => {
+    expect(localeFormat(locale).formatSize(bytes)).toBe(text);
+  });
+
   test("dates of zero show a dash; sizes stop at TB; one formatter set per locale", () => {
     const f = localeFormat("en-US");
     expect(f.formatDate(0)).toBe("—");
-    expect(f.formatSize(1023)).toBe("1,023 B");
+    expect(f.formatSize(1023)).toBe("1023 B");
     expect(f.formatSize(5 * 1024 ** 5)).toBe("5,120 TB");
     expect(localeFormat("en-US")).toBe(f);
   });
@@ -174,6 +187,24 @@ describe("proposed new-folder name", () => {
     const listing = { folders: [folder("p", "Parent"), folder("x", "Nova pasta", "p")], files: [] };
     expect(proposedFolderName(listing, null, pt)).toBe("Nova pasta");
     expect(proposedFolderName(listing, "p", pt)).toBe("Nova pasta (2)");
+  });
+});
+
+describe("folder name length", () => {
+  const emoji = "\u{1F4C1}";
+  const a = (n: number) => "a".repeat(n);
+  const e = (n: number) => emoji.repeat(n);
+  // value as the field holds it after an edit, the caret after that edit, and
+  // what the field keeps.
+  test.each([
+    ["120 characters outside the BMP fit", e(120), 240, e(120), 240],
+    ["one more typed at the end is dropped", e(120) + "x", 241, e(120), 240],
+    ["one typed in the middle is dropped, the caret stays", e(60) + "x" + e(60), 121, e(120), 120],
+    ["a paste is cut to what fits", a(100) + e(30), 160, a(100) + e(20), 140],
+    ["a paste in the middle keeps the text after it", a(50) + e(80) + a(10), 210, a(50) + e(60) + a(10), 170],
+    ["a short name is left alone", "Trips", 2, "Trips", 2],
+  ])("%s", (_, value, caret, kept, keptCaret) => {
+    expect(fitFolderName(value, caret)).toEqual({ value: kept, caret: keptCaret });
   });
 });
 

@@ -1,4 +1,5 @@
 import { fireEvent, screen, within } from "@testing-library/react";
+import { readFileSync } from "node:fs";
 import { renderApp } from "../test/renderApp";
 
 async function shortcutRows() {
@@ -121,6 +122,26 @@ describe("SettingsDialog", () => {
     // Arrow keys move the choice as in a native radio group.
     await user.keyboard("{ArrowRight}");
     expect(localStorage.getItem("vq-theme")).toBe("system");
+  });
+
+  test("the language choices have the rounded corners of the theme cards beside them", async () => {
+    const sheet = document.createElement("style");
+    sheet.textContent = readFileSync("src/styles.css", "utf8");
+    document.head.append(sheet);
+    try {
+      const { user } = renderApp({ status: "none" });
+      await user.click(await screen.findByRole("button", { name: "Preferências" }));
+      const rootStyle = getComputedStyle(document.documentElement);
+      const radius = (element: Element) =>
+        getComputedStyle(element).borderRadius.replace(/var\((--[\w-]+)\)/g, (_, name: string) => rootStyle.getPropertyValue(name).trim());
+      const choices = [
+        ...within(screen.getByRole("radiogroup", { name: "Tema" })).getAllByRole("radio"),
+        ...within(screen.getByRole("radiogroup", { name: "Idioma" })).getAllByRole("radio"),
+      ];
+      expect(choices.map(radius)).toEqual(choices.map(() => "12px"));
+    } finally {
+      sheet.remove();
+    }
   });
 
   test("languages are listed by their native names with their own language tags", async () => {

@@ -19,7 +19,7 @@ const desktop: ExplorerHost = {
 };
 
 interface VaultScreenProps {
-  // After `lock` answered, whatever it answered.
+  // The user locked; `lock` has been sent, its answer does not matter.
   onLocked(): void;
   // The first listing failed; the vault is left as it is.
   onListingFailed(): void;
@@ -32,11 +32,14 @@ export function VaultScreen({ onLocked, onListingFailed }: VaultScreenProps) {
   const locking = useRef(false);
   const modal = settings !== null;
 
-  const lock = useCallback(async () => {
+  // The screen goes at once, with the listing and thumbnails it holds: `lock`
+  // waits for whatever command holds the vault (a large preview, a restore),
+  // and the files must not stay in view, clickable, until then.
+  const lock = useCallback(() => {
     if (locking.current) return;
     locking.current = true;
-    await backend.lock().catch(() => {});
     onLocked();
+    backend.lock().catch(() => {});
   }, [onLocked]);
 
   const toaster = useMemo(() => ({ show: showToast, clear: clearToast }), [showToast, clearToast]);
@@ -55,7 +58,7 @@ export function VaultScreen({ onLocked, onListingFailed }: VaultScreenProps) {
             <Icon name="help" />
             <span>{t.supportShort}</span>
           </button>
-          <button type="button" className="header-btn" title={`${t.lock} (${keyLabel("Ctrl+L")})`} onClick={() => void lock()}>
+          <button type="button" className="header-btn" title={`${t.lock} (${keyLabel("Ctrl+L")})`} onClick={lock}>
             <Icon name="lock" />
             <span>{t.lock}</span>
           </button>
@@ -69,7 +72,7 @@ export function VaultScreen({ onLocked, onListingFailed }: VaultScreenProps) {
         toast={toaster}
         apple={apple}
         shellModal={modal}
-        onLock={() => void lock()}
+        onLock={lock}
         onSettings={setSettings}
         onListingLost={onListingFailed}
       />
