@@ -33,13 +33,14 @@ function fakeBackend(initial: Listing) {
     inspect: (path) =>
       answer("inspect", [path], () => {
         if (path.endsWith("/")) throw "Pastas não podem ser adicionadas, apenas arquivos. Escolha os arquivos de dentro da pasta.";
-        return { name: path.split("/").pop(), size: 1 };
+        return { name: path.split("/").pop()!, size: 1 };
       }),
     hide: (path, target) =>
       answer("hide", [path, target], () => {
         if (path.includes("bad")) throw "Não foi possível ler o arquivo.";
-        listing.files.push(file(path, path.split("/").pop()!, target));
-        return null;
+        const hidden = file(path, path.split("/").pop()!, target);
+        listing.files.push(hidden);
+        return structuredClone(hidden);
       }),
     open: (id) => answer("open", [id], () => null),
     restore: (id, dest) =>

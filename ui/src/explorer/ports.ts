@@ -1,20 +1,23 @@
 import type { DragDropEvent } from "../platform/host";
-import type { FolderId } from "./model";
+import type { backend } from "../backend/backend";
 
-// What the explorer needs from the page's backend wrapper (one method per command).
-export interface ExplorerBackend {
-  list(): Promise<unknown>;
-  inspect(path: string): Promise<unknown>;
-  hide(path: string, folder: FolderId): Promise<unknown>;
-  open(id: string): Promise<unknown>;
-  restore(id: string, dest: string): Promise<unknown>;
-  createFolder(name: string, parent: FolderId): Promise<unknown>;
-  renameFolder(id: string, name: string): Promise<unknown>;
-  deleteFolder(id: string): Promise<unknown>;
-  moveItems(files: string[], folders: string[], target: FolderId): Promise<unknown>;
-  thumbnail(id: string): Promise<unknown>;
-  preview(id: string): Promise<unknown>;
-}
+// What the explorer needs from the page's backend wrapper: the wrapper's own
+// methods and types, so that a test's stand-in cannot answer what the real
+// command never would.
+export type ExplorerBackend = Pick<
+  typeof backend,
+  | "list"
+  | "inspect"
+  | "hide"
+  | "open"
+  | "restore"
+  | "createFolder"
+  | "renameFolder"
+  | "deleteFolder"
+  | "moveItems"
+  | "thumbnail"
+  | "preview"
+>;
 
 // The native dialogs and the drag events of the desktop host.
 export interface ExplorerHost {
