@@ -44,6 +44,7 @@ export function ImageViewer({ t, images, id, sizeText, preview, onShow, onClose,
       current = false;
     };
     // A failure text is fixed in the language it arrived in; changing language asks nothing again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `t` left out on purpose, as said above
   }, [id, preview]);
 
   useLayoutEffect(() => {

@@ -20,7 +20,7 @@ const file = (id: string, name: string, folderId: string | null = null, size = 2
 
 // An in-memory backend that keeps a listing and records every call.
 function fakeBackend(initial: Listing) {
-  let listing = structuredClone(initial);
+  const listing = structuredClone(initial);
   const calls: [string, ...unknown[]][] = [];
   const failures = new Map<string, unknown>();
   const answer = async <T,>(name: string, args: unknown[], run: () => T): Promise<T> => {
