@@ -97,6 +97,9 @@ TEST(BadInput, EveryCommandRefusesMalformedArgumentsWithOneMessage) {
 // refuses) fails that command with a message; it must not end the process,
 // which holds the keys and the opened copies.
 TEST(BadInput, AnExceptionInACommandIsAnAnswerNotTheEndOfTheProcess) {
+#ifdef MARROWVALE_SANITIZED
+  GTEST_SKIP() << "the sanitizer's allocator ends the process itself when memory runs out";
+#endif
   test::TempDir home;
   test::Runner runner(home.path());
   ASSERT_TRUE(runner.call("create_vault", {{"key", kKey}}).ok);
