@@ -14,11 +14,11 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "main/app_state.h"
-#include "main/dispatcher.h"
-#include "vault/ids.h"
-#include "vault/listing.h"
-#include "vault/vault_state.h"
+#include "app/app_state.h"
+#include "app/dispatcher.h"
+#include "format/ids.h"
+#include "library/listing.h"
+#include "library/vault_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "vault/image_decode.h"
+#include "media/decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   mv::image::Decoded decoded;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vault/base64.h"
-#include "vault/header.h"
+#include "base/base64.h"
+#include "format/header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

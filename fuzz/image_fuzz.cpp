@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "vault/image.h"
+#include "media/render.h"
 
 namespace {
 

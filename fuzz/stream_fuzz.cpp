@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "vault/stream.h"
+#include "format/stream.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "platform/random.h"
-#include "vault/base64.h"
-#include "vault/file_io.h"
-#include "vault/ids.h"
-#include "vault/stream.h"
-#include "vault/thumbnail.h"
+#include "base/base64.h"
+#include "platform/file_io.h"
+#include "format/ids.h"
+#include "format/stream.h"
+#include "library/thumbnail.h"
 
 namespace {
 

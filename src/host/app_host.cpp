@@ -9,8 +9,8 @@
 #include <gtk/gtk.h>
 
 #include "host/main_window.h"
-#include "main/app_state.h"
-#include "main/dispatcher.h"
+#include "app/app_state.h"
+#include "app/dispatcher.h"
 #include "platform/process_guard.h"
 
 namespace mv::host {

@@ -9,7 +9,7 @@
 #include "host/drag_drop.h"
 #include "host/page_bridge.h"
 #include "host/raw_paths.h"
-#include "main/dispatcher.h"
+#include "app/dispatcher.h"
 
 namespace mv::host {
 

@@ -8,8 +8,8 @@
 
 #include "host/page_origin.h"
 #include "host/page_script.h"
-#include "vault/json_writer.h"
-#include "vault/secure.h"
+#include "base/json_writer.h"
+#include "base/secure.h"
 
 namespace mv::host {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "host/dialogs.h"
 #include "host/raw_paths.h"
-#include "main/dispatcher.h"
+#include "app/dispatcher.h"
 
 namespace mv::host {
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vault/text.h"
+#include "base/text.h"
 
 namespace mv::host {
 

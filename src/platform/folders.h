@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "vault/file_io.h"
+#include "platform/file_io.h"
 
 namespace mv {
 

@@ -17,11 +17,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/app_state.h"
-#include "main/dispatcher.h"
+#include "app/app_state.h"
+#include "app/dispatcher.h"
 #include "platform/process_guard.h"
-#include "vault/json_writer.h"
-#include "vault/secure.h"
+#include "base/json_writer.h"
+#include "base/secure.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "support/temp_dir.h"
-#include "vault/messages.h"
+#include "base/messages.h"
 
 namespace mv::test {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "vault/image_decode.h"
+#include "media/decode.h"
 
 namespace mv::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "vault/secure.h"
+#include "base/secure.h"
 
 namespace {
 

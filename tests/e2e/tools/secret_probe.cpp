@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "support/process_memory.h"
-#include "vault/base64.h"
-#include "vault/header.h"
-#include "vault/index.h"
+#include "base/base64.h"
+#include "format/header.h"
+#include "format/index.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

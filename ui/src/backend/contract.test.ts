@@ -6,7 +6,7 @@ import { backend, openSupport } from "./backend";
 // The command table as the C++ compiler sees it: each command's name and its
 // argument names, in order.
 function backendCommands(): Map<string, string[]> {
-  const source = readFileSync(new URL("../../../src/main/command_table.cpp", import.meta.url), "utf8");
+  const source = readFileSync(new URL("../../../src/app/command_table.cpp", import.meta.url), "utf8");
   const table = source.slice(source.indexOf("kCommands{{"), source.indexOf("}};"));
   const commands = new Map<string, string[]>();
   for (const [, name, args] of table.matchAll(/\{"(\w+)",\s*(\{\}|\{\{(.*?)\}\}),\s*\d+,/gs)) {

@@ -8,7 +8,7 @@ import { pt } from "./tables/pt";
 // The backend's catalogue as the C++ compiler sees it: `name = "text"` constants,
 // a text possibly split over adjacent string literals.
 function backendCatalogue(): Map<string, string> {
-  const header = readFileSync(new URL("../../../src/vault/messages.h", import.meta.url), "utf8");
+  const header = readFileSync(new URL("../../../src/base/messages.h", import.meta.url), "utf8");
   const constant = /string_view\s+(\w+)\s*=\s*((?:"(?:[^"\\]|\\.)*"\s*)+);/g;
   const literal = /"((?:[^"\\]|\\.)*)"/g;
   const texts = new Map<string, string>();

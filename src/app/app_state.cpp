@@ -1,0 +1,23 @@
+#include "app/app_state.h"
+
+#include "platform/folders.h"
+
+namespace mv {
+
+void lock_vault(VaultState& state) noexcept {
+  state.unlocked.reset();
+  remove_private_tree(state.temp_dir);
+}
+
+Result<std::unique_ptr<AppState>> set_up_app_state() {
+  const auto data_dir = local_data_dir();
+  if (!data_dir) return fail(kStartupFailure);
+  auto app = std::make_unique<AppState>();
+  app->state.vault_dir = *data_dir / kAppIdentifier / "vault";
+  app->state.temp_dir = user_temp_dir();
+  // Decrypted copies left by a run that ended without a clean exit.
+  remove_private_tree(app->state.temp_dir);
+  return app;
+}
+
+}  // namespace mv

@@ -1,0 +1,62 @@
+#include "app/command_args.h"
+
+#include <nlohmann/json.hpp>
+
+namespace mv {
+namespace {
+
+std::string decoding_error(std::string_view command, std::string_view arg, std::string_view problem) {
+  return "invalid args `" + std::string(arg) + "` for command `" + std::string(command) + "`: " +
+         std::string(problem);
+}
+
+}  // namespace
+
+Result<CommandArgs> CommandArgs::decode(std::string_view command, std::span<const ArgSpec> specs,
+                                        nlohmann::json& args) {
+  CommandArgs out;
+  out.values_.reserve(specs.size());
+  if (!specs.empty() && !args.is_object() && !args.is_null())
+    return std::unexpected("invalid args for command `" + std::string(command) + "`: expected a JSON object");
+  for (const ArgSpec& spec : specs) {
+    nlohmann::json* value = nullptr;
+    if (args.is_object()) {
+      const auto it = args.find(spec.name);
+      if (it != args.end()) value = &*it;
+    }
+    switch (spec.type) {
+      case ArgType::text:
+        if (value == nullptr) return std::unexpected(decoding_error(command, spec.name, "missing required key"));
+        if (!value->is_string())
+          return std::unexpected(decoding_error(command, spec.name, "expected a string"));
+        out.values_.emplace_back(SecretString(std::move(value->get_ref<std::string&>())));
+        break;
+      case ArgType::text_or_null:
+        if (value == nullptr || value->is_null()) {
+          out.values_.emplace_back(std::optional<std::string>{});
+        } else if (value->is_string()) {
+          out.values_.emplace_back(std::optional<std::string>(std::move(value->get_ref<std::string&>())));
+        } else {
+          return std::unexpected(decoding_error(command, spec.name, "expected a string or null"));
+        }
+        break;
+      case ArgType::text_list: {
+        if (value == nullptr) return std::unexpected(decoding_error(command, spec.name, "missing required key"));
+        if (!value->is_array())
+          return std::unexpected(decoding_error(command, spec.name, "expected an array of strings"));
+        std::vector<std::string> list;
+        list.reserve(value->size());
+        for (auto& item : *value) {
+          if (!item.is_string())
+            return std::unexpected(decoding_error(command, spec.name, "expected an array of strings"));
+          list.push_back(std::move(item.get_ref<std::string&>()));
+        }
+        out.values_.emplace_back(std::move(list));
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace mv

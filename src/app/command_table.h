@@ -1,0 +1,33 @@
+#pragma once
+// The sixteen commands: names, arguments and bodies.
+#include <array>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "app/command_args.h"
+#include "app/command_outcome.h"
+#include "library/vault_state.h"
+
+namespace mv {
+
+struct CommandSpec {
+  std::string_view name;
+  std::array<ArgSpec, 3> arg_storage;
+  std::size_t arg_count;
+  // Every body but open_support runs with the AppState lock held.
+  bool takes_lock;
+  using Body = CommandOutcome (*)(VaultState& state, CommandArgs& args);
+  // Holds the lock only while it copies; its writer runs after the release.
+  using ReadingBody = DeferredOutcome (*)(VaultState& state, CommandArgs& args);
+  std::variant<Body, ReadingBody> body;
+
+  std::span<const ArgSpec> args() const { return {arg_storage.data(), arg_count}; }
+};
+
+// Nothing when the name is not one of the sixteen (exact, case-sensitive).
+const CommandSpec* find_command(std::string_view name);
+
+std::span<const CommandSpec> all_commands();
+
+}  // namespace mv

@@ -1,0 +1,37 @@
+// inspect_path, hide_file, restore_file and open_file.
+#include "app/command_bodies.h"
+#include "platform/launcher.h"
+#include "library/hide.h"
+#include "base/json_writer.h"
+#include "library/open.h"
+#include "library/restore.h"
+
+namespace mv {
+
+CommandOutcome cmd_inspect_path(VaultState& state, CommandArgs& args) {
+  auto source = validate_source(state, args.text(0).str());
+  if (!source) return std::unexpected(source.error());
+  JsonText out = "{";
+  json_out::key(out, "name");
+  json_out::string(out, source->name);
+  out += ',';
+  json_out::key(out, "size");
+  json_out::number(out, source->size);
+  out += '}';
+  return out;
+}
+
+CommandOutcome cmd_hide_file(VaultState& state, CommandArgs& args) {
+  return hide_file(state, args.text(0).str(), args.optional_text(1));
+}
+
+CommandOutcome cmd_restore_file(VaultState& state, CommandArgs& args) {
+  return null_or_message(restore_file(state, args.text(0).view(), args.text(1).str()));
+}
+
+CommandOutcome cmd_open_file(VaultState& state, CommandArgs& args) {
+  return null_or_message(
+      open_file(state, args.text(0).view(), [](const std::filesystem::path& copy) { return launch_default_for_file(copy); }));
+}
+
+}  // namespace mv

@@ -1,0 +1,34 @@
+// status, create_vault, unlock, lock and open_support.
+#include "app/app_state.h"
+#include "app/command_bodies.h"
+#include "platform/launcher.h"
+#include "library/lifecycle.h"
+#include "base/messages.h"
+
+#ifndef MARROWVALE_SUPPORT_URL
+#error "MARROWVALE_SUPPORT_URL is set by the build"
+#endif
+
+namespace mv {
+
+CommandOutcome cmd_status(VaultState& state, CommandArgs&) { return json_string(vault_status(state)); }
+
+CommandOutcome cmd_create_vault(VaultState& state, CommandArgs& args) {
+  return null_or_message(create_vault(state, args.text(0)));
+}
+
+CommandOutcome cmd_unlock(VaultState& state, CommandArgs& args) {
+  return null_or_message(unlock_vault(state, args.text(0)));
+}
+
+CommandOutcome cmd_lock(VaultState& state, CommandArgs&) {
+  lock_vault(state);
+  return json_null();
+}
+
+CommandOutcome cmd_open_support(VaultState&, CommandArgs&) {
+  if (!launch_default_for_uri(MARROWVALE_SUPPORT_URL)) return std::unexpected(Message(msg::browser));
+  return json_null();
+}
+
+}  // namespace mv

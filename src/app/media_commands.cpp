@@ -1,0 +1,31 @@
+// thumbnail and preview. Their answers (data URLs of up to a few MiB) are escaped
+// as JSON after the lock is released.
+#include "app/command_bodies.h"
+#include "base/json_writer.h"
+#include "library/thumbnail.h"
+
+namespace mv {
+namespace {
+
+DeferredOutcome url_or_null(Result<std::optional<std::string>> answer) {
+  if (!answer) return std::unexpected(answer.error());
+  return [url = std::move(*answer)]() -> JsonText {
+    if (!url) return "null";
+    JsonText out;
+    out.reserve(json_out::string_size(*url));
+    json_out::string(out, *url);
+    return out;
+  };
+}
+
+}  // namespace
+
+DeferredOutcome cmd_thumbnail(VaultState& state, CommandArgs& args) {
+  return url_or_null(thumbnail(state, args.text(0).view()));
+}
+
+DeferredOutcome cmd_preview(VaultState& state, CommandArgs& args) {
+  return url_or_null(preview(state, args.text(0).view()));
+}
+
+}  // namespace mv

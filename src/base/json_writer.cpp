@@ -1,0 +1,78 @@
+#include "base/json_writer.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+namespace mv::json_out {
+
+namespace {
+
+// Bytes an escape adds to a character: 1 for the two-character forms, 5 for
+// \u00XX, 0 for a character written as it is.
+constexpr std::array<std::uint8_t, 256> kEscapeExtra = [] {
+  std::array<std::uint8_t, 256> extra{};
+  for (int c = 0; c < 0x20; ++c) extra[c] = 5;
+  for (const unsigned char c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) extra[c] = 1;
+  return extra;
+}();
+
+constexpr bool needs_escape(unsigned char c) { return kEscapeExtra[c] != 0; }
+
+}  // namespace
+
+std::size_t string_size(std::string_view text) noexcept {
+  std::size_t size = 2 + text.size();
+  for (const char ch : text) size += kEscapeExtra[static_cast<unsigned char>(ch)];
+  return size;
+}
+
+void string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain_from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!needs_escape(c)) continue;
+    // Runs of characters written as they are go in one piece.
+    out.append(text.substr(plain_from, i - plain_from));
+    plain_from = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+  }
+  out.append(text.substr(plain_from));
+  out += '"';
+}
+
+void optional_string(std::string& out, const std::optional<std::string>& text) {
+  if (text) {
+    string(out, *text);
+  } else {
+    out += "null";
+  }
+}
+
+void number(std::string& out, std::uint64_t value) {
+  char buffer[24];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  out.append(buffer, end);
+}
+
+void key(std::string& out, std::string_view name) {
+  out += '"';
+  out += name;
+  out += "\":";
+}
+
+}  // namespace mv::json_out

@@ -1,0 +1,248 @@
+#include "format/index.h"
+
+#include <cassert>
+#include <chrono>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "base/base64.h"
+#include "format/crypto.h"
+#include "platform/file_io.h"
+#include "format/ids.h"
+#include "base/json_writer.h"
+#include "base/messages.h"
+
+namespace mv {
+namespace {
+
+using nlohmann::json;
+
+// Reading rules: each helper answers false when the member breaks them.
+bool read_u64(const json& object, const char* name, std::uint64_t& out, std::optional<std::uint64_t> fallback) {
+  const auto it = object.find(name);
+  if (it == object.end()) {
+    if (!fallback) return false;
+    out = *fallback;
+    return true;
+  }
+  if (!it->is_number_unsigned()) return false;
+  out = it->get<std::uint64_t>();
+  return true;
+}
+
+bool read_string(json& object, const char* name, std::string& out) {
+  const auto it = object.find(name);
+  if (it == object.end() || !it->is_string()) return false;
+  out = std::move(it->get_ref<std::string&>());
+  return true;
+}
+
+bool read_secret(json& object, const char* name, SecretString& out) {
+  std::string text;
+  if (!read_string(object, name, text)) return false;
+  out = SecretString(std::move(text));
+  return true;
+}
+
+// Missing or null means absent.
+bool read_optional_string(json& object, const char* name, std::optional<std::string>& out) {
+  const auto it = object.find(name);
+  if (it == object.end() || it->is_null()) {
+    out.reset();
+    return true;
+  }
+  if (!it->is_string()) return false;
+  out = std::move(it->get_ref<std::string&>());
+  return true;
+}
+
+std::optional<Folder> read_folder(json& j) {
+  if (!j.is_object()) return std::nullopt;
+  Folder folder;
+  if (!read_string(j, "id", folder.id) || !read_string(j, "name", folder.name) ||
+      !read_optional_string(j, "parent", folder.parent) || !read_u64(j, "created", folder.created, 0))
+    return std::nullopt;
+  return folder;
+}
+
+std::optional<Entry> read_entry(json& j) {
+  if (!j.is_object()) return std::nullopt;
+  Entry entry;
+  if (!read_string(j, "id", entry.id) || !read_secret(j, "name", entry.name) ||
+      !read_u64(j, "size", entry.size, std::nullopt) || !read_secret(j, "key", entry.key) ||
+      !read_u64(j, "added", entry.added, std::nullopt) || !read_u64(j, "modified", entry.modified, 0) ||
+      !read_optional_string(j, "folder", entry.folder))
+    return std::nullopt;
+  // The id names the blob's file; anything else could name a path elsewhere.
+  if (!is_well_formed_id(entry.id)) return std::nullopt;
+  return entry;
+}
+
+bool read_entries(json& array, std::vector<Entry>& out) {
+  if (!array.is_array()) return false;
+  out.reserve(array.size());
+  for (json& item : array) {
+    auto entry = read_entry(item);
+    if (!entry) return false;
+    out.push_back(std::move(*entry));
+  }
+  return true;
+}
+
+std::optional<Index> read_current_layout(json& root) {
+  if (!root.is_object()) return std::nullopt;
+  Index index;
+  std::uint64_t version = 0;
+  if (!read_u64(root, "version", version, std::nullopt) || version > std::numeric_limits<std::uint32_t>::max())
+    return std::nullopt;
+  index.version = static_cast<std::uint32_t>(version);
+  const auto folders = root.find("folders");
+  const auto entries = root.find("entries");
+  if (folders == root.end() || !folders->is_array() || entries == root.end()) return std::nullopt;
+  index.folders.reserve(folders->size());
+  for (json& item : *folders) {
+    auto folder = read_folder(item);
+    if (!folder) return std::nullopt;
+    index.folders.push_back(std::move(*folder));
+  }
+  if (!read_entries(*entries, index.entries)) return std::nullopt;
+  return index;
+}
+
+// The stored form of a folder. It happens to be the page's folder object too,
+// but it is the index's own: the page's form may change, the stored one not.
+void write_folder(std::string& out, const Folder& folder) {
+  out += '{';
+  json_out::key(out, "id");
+  json_out::string(out, folder.id);
+  out += ',';
+  json_out::key(out, "name");
+  json_out::string(out, folder.name);
+  out += ',';
+  json_out::key(out, "parent");
+  json_out::optional_string(out, folder.parent);
+  out += ',';
+  json_out::key(out, "created");
+  json_out::number(out, folder.created);
+  out += '}';
+}
+
+// Exact for the texts, the widest value for the numbers. A bound of six bytes
+// per character made the buffer four times the text, all of it wiped on release:
+// at 100,000 files that was 100 MB per save, fresh pages every time.
+std::size_t serialized_bound(const Index& index) {
+  using json_out::kNumberBound;
+  using json_out::string_size;
+  std::size_t bound = 64 + kNumberBound;
+  for (const Folder& f : index.folders)
+    bound += 40 + kNumberBound + string_size(f.id) + string_size(f.name) + (f.parent ? string_size(*f.parent) : 4);
+  for (const Entry& e : index.entries)
+    bound += 64 + 3 * kNumberBound + string_size(e.id) + string_size(e.name.view()) + string_size(e.key.view()) +
+             (e.folder ? string_size(*e.folder) : 4);
+  return bound;
+}
+
+}  // namespace
+
+SecretString serialize_index(const Index& index) {
+  std::string out;
+  // Reserved once so that no partial copy of the names and keys is left behind
+  // by a reallocation.
+  const std::size_t bound = serialized_bound(index);
+  out.reserve(bound);
+  out += '{';
+  json_out::key(out, "version");
+  json_out::number(out, index.version);
+  out += ',';
+  json_out::key(out, "folders");
+  out += '[';
+  for (std::size_t i = 0; i < index.folders.size(); ++i) {
+    if (i) out += ',';
+    write_folder(out, index.folders[i]);
+  }
+  out += "],";
+  json_out::key(out, "entries");
+  out += '[';
+  for (std::size_t i = 0; i < index.entries.size(); ++i) {
+    const Entry& e = index.entries[i];
+    if (i) out += ',';
+    out += '{';
+    json_out::key(out, "id");
+    json_out::string(out, e.id);
+    out += ',';
+    json_out::key(out, "name");
+    json_out::string(out, e.name.view());
+    out += ',';
+    json_out::key(out, "size");
+    json_out::number(out, e.size);
+    out += ',';
+    json_out::key(out, "key");
+    json_out::string(out, e.key.view());
+    out += ',';
+    json_out::key(out, "added");
+    json_out::number(out, e.added);
+    out += ',';
+    json_out::key(out, "modified");
+    json_out::number(out, e.modified);
+    out += ',';
+    json_out::key(out, "folder");
+    json_out::optional_string(out, e.folder);
+    out += '}';
+  }
+  out += "]}";
+  assert(out.size() <= bound);
+  return SecretString(std::move(out));
+}
+
+std::optional<Index> parse_index(std::string_view json_text) {
+  json root = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+  if (root.is_discarded()) return std::nullopt;
+  if (root.is_array()) {
+    Index index;  // the earlier layout: entries only, read as version 2
+    if (!read_entries(root, index.entries)) return std::nullopt;
+    return index;
+  }
+  return read_current_layout(root);
+}
+
+Result<Index> load_index(const std::filesystem::path& vault_dir, const Key32& master_key) {
+  const auto path = vault_dir / kIndexFileName;
+  // Only a missing index means a vault with nothing in it yet. An index that
+  // exists but cannot be read (no permission, a FIFO, a link, too large) is a
+  // failure: treating it as empty would let the next save overwrite it.
+  auto sealed = read_whole_file(path, kIndexMaxBytes);
+  if (!sealed) {
+    if (sealed.error() == std::errc::no_such_file_or_directory) return Index{};
+    return fail(msg::io);
+  }
+  auto plaintext = open_record(master_key, kIndexLabel, sealed->span());
+  if (!plaintext) return fail(msg::indexCorrupt);
+  auto index = parse_index(plaintext->view());
+  if (!index) return fail(msg::indexCorrupt);
+  return std::move(*index);
+}
+
+Status write_index(const std::filesystem::path& vault_dir, const Index& index, const Key32& master_key) {
+  const SecretString text = serialize_index(index);
+  auto sealed = seal_record(master_key, kIndexLabel, as_bytes(text.view()));
+  if (!sealed) return fail(msg::saveFail);
+  if (!create_private_dirs(vault_dir)) return fail(msg::io);
+  if (!write_atomic(vault_dir / kIndexFileName, sealed->span())) return fail(msg::io);
+  return {};
+}
+
+Result<Key32> decode_file_key(const SecretString& key_text) {
+  auto decoded = base64_decode(key_text.view());
+  if (!decoded) return fail(msg::corrupt);
+  if (decoded->size() != Key32::size) return fail(msg::indexCorrupt);
+  return Key32(decoded->span().first<Key32::size>());
+}
+
+std::uint64_t now_secs() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
+  return secs > 0 ? static_cast<std::uint64_t>(secs) : 0;
+}
+
+}  // namespace mv

@@ -1,0 +1,73 @@
+#include "library/blob_feed.h"
+
+#include <system_error>
+
+#include "platform/stack_scrub.h"
+#include "base/messages.h"
+#include "format/stream.h"
+
+namespace mv {
+namespace {
+constexpr bool kOwnThread = true;
+}  // namespace
+
+BlobFeed::BlobFeed(const std::filesystem::path& vault_dir, std::string_view id, const Key32& key) : id_(id) {
+  const auto blob = blob_path(vault_dir, id_);
+  try {
+    reader_ = std::thread([this, blob, &key] { read(blob, key, kOwnThread); });
+  } catch (const std::system_error&) {
+    read(blob, key, !kOwnThread);  // no thread to be had: read it all now
+  }
+}
+
+BlobFeed::~BlobFeed() {
+  if (reader_.joinable()) reader_.join();
+}
+
+void BlobFeed::read(const std::filesystem::path& blob, const Key32& key, bool own_thread) noexcept {
+  std::optional<Message> failure;
+  try {
+    const auto arrived = [this](std::span<const std::uint8_t> plaintext) {
+      {
+        std::lock_guard lock(mutex_);
+        if (base_ == nullptr) base_ = plaintext.data();
+        arrived_ = plaintext.size();
+      }
+      changed_.notify_all();
+    };
+    if (auto read = read_protected_stream_whole(blob, key, id_, plaintext_, arrived); !read) failure = read.error();
+  } catch (...) {
+    failure = Message(msg::io);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    failure_ = std::move(failure);
+    ended_ = true;
+  }
+  changed_.notify_all();
+  // Its dead frames held the cipher's state; on the caller's thread the
+  // command's own scrub clears them.
+  if (own_thread) scrub_stack_below();
+}
+
+std::size_t BlobFeed::await(std::size_t have) noexcept {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return arrived_ > have || ended_; });
+  return arrived_ > have ? arrived_ : have;
+}
+
+bool BlobFeed::whole() noexcept {
+  std::lock_guard lock(mutex_);
+  return ended_ && !failure_;
+}
+
+Result<SecretBytes> BlobFeed::finish() {
+  if (reader_.joinable()) reader_.join();
+  if (failure_) {
+    plaintext_.clear();
+    return std::unexpected(*failure_);
+  }
+  return std::move(plaintext_);
+}
+
+}  // namespace mv

@@ -1,0 +1,31 @@
+#pragma once
+// Moving a file from the user's disk into the vault: checked, encrypted into a
+// partial blob, read back and compared, renamed, indexed, and only then deleted
+// from its place. Any failure leaves the disk and the vault as they were.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "library/vault_state.h"
+
+namespace mv {
+
+inline constexpr std::string_view kPartialExtension = ".part";
+
+struct SourceInfo {
+  std::string name;        // the path's last component
+  std::uint64_t size = 0;  // as the file system reports it
+};
+
+// The checks shared by inspect_path and hide_file, in order: locked vault, no
+// metadata, a link or special file, a folder (or a link to one), a path inside
+// the vault or temporary folder (as given or resolved), an unusable name.
+Result<SourceInfo> validate_source(const VaultState& state, const std::filesystem::path& path);
+
+// The FileView JSON of the new entry.
+Result<std::string> hide_file(VaultState& state, const std::filesystem::path& path,
+                              const std::optional<std::string>& folder);
+
+}  // namespace mv

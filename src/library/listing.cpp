@@ -1,0 +1,105 @@
+#include "library/listing.h"
+
+#include <cassert>
+
+#include "base/json_writer.h"
+
+namespace mv {
+namespace {
+
+// Both forms of a file write through here, so the key cannot slip into either.
+template <class File>
+void append_file_object(std::string& out, const File& file) {
+  out += '{';
+  json_out::key(out, "id");
+  json_out::string(out, file.id);
+  out += ',';
+  json_out::key(out, "name");
+  json_out::string(out, file.name.view());
+  out += ',';
+  json_out::key(out, "size");
+  json_out::number(out, file.size);
+  out += ',';
+  json_out::key(out, "added");
+  json_out::number(out, file.added);
+  out += ',';
+  json_out::key(out, "modified");
+  json_out::number(out, file.modified);
+  out += ',';
+  json_out::key(out, "folder");
+  json_out::optional_string(out, file.folder);
+  out += '}';
+}
+
+// Member names and punctuation of one object, and the widest numbers.
+constexpr std::size_t kFolderOverhead = 40 + json_out::kNumberBound;
+constexpr std::size_t kFileOverhead = 64 + 3 * json_out::kNumberBound;
+
+std::size_t optional_size(const std::optional<std::string>& text) {
+  return text ? json_out::string_size(*text) : 4;
+}
+
+}  // namespace
+
+FileView file_view(const Entry& entry) {
+  return {entry.id, entry.name, entry.size, entry.added, entry.modified, entry.folder};
+}
+
+Listing copy_listing(const Index& index) {
+  Listing listing;
+  listing.folders = index.folders;
+  listing.files.reserve(index.entries.size());
+  for (auto it = index.entries.rbegin(); it != index.entries.rend(); ++it) listing.files.push_back(file_view(*it));
+  return listing;
+}
+
+std::string write_listing(const Listing& listing) {
+  // Sized once: growing a text of many megabytes copies it again and again.
+  std::size_t bound = 32;
+  for (const Folder& f : listing.folders)
+    bound += kFolderOverhead + json_out::string_size(f.id) + json_out::string_size(f.name) + optional_size(f.parent);
+  for (const FileView& f : listing.files)
+    bound += kFileOverhead + json_out::string_size(f.id) + json_out::string_size(f.name.view()) +
+             optional_size(f.folder);
+  std::string out;
+  out.reserve(bound);
+  out += '{';
+  json_out::key(out, "folders");
+  out += '[';
+  for (std::size_t i = 0; i < listing.folders.size(); ++i) {
+    if (i) out += ',';
+    append_folder_object(out, listing.folders[i]);
+  }
+  out += "],";
+  json_out::key(out, "files");
+  out += '[';
+  for (std::size_t i = 0; i < listing.files.size(); ++i) {
+    if (i) out += ',';
+    append_file_view(out, listing.files[i]);
+  }
+  out += "]}";
+  assert(out.size() <= bound);
+  return out;
+}
+
+void append_folder_object(std::string& out, const Folder& folder) {
+  out += '{';
+  json_out::key(out, "id");
+  json_out::string(out, folder.id);
+  out += ',';
+  json_out::key(out, "name");
+  json_out::string(out, folder.name);
+  out += ',';
+  json_out::key(out, "parent");
+  json_out::optional_string(out, folder.parent);
+  out += ',';
+  json_out::key(out, "created");
+  json_out::number(out, folder.created);
+  out += '}';
+}
+
+void append_file_view(std::string& out, const Entry& entry) { append_file_object(out, entry); }
+
+void append_file_view(std::string& out, const FileView& file) { append_file_object(out, file); }
+
+}  // namespace mv

@@ -1,0 +1,62 @@
+#include "library/open.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/folders.h"
+#include "format/ids.h"
+#include "base/messages.h"
+#include "format/stream.h"
+#include "base/unique_fd.h"
+
+namespace mv {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The copy at `copy` holds the whole plaintext; it is not synced, since it
+// lives only until the temporary folder is removed.
+Status write_copy(const fs::path& copy, const fs::path& blob, const Key32& key, std::string_view id) {
+  UniqueFd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
+  if (!fd.valid()) return fail(msg::io);
+  FileSink sink(fd.get());
+  if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::keep, Digest::skip); !digest) return std::unexpected(digest.error());
+  if (!sink.flush()) return fail(msg::io);
+  if (!fd.close()) return fail(msg::io);
+  return {};
+}
+
+}  // namespace
+
+Status open_file(const VaultState& state, std::string_view id, const FileLauncher& launch) {
+  if (!state.unlocked) return fail(msg::locked);
+  const auto& entries = state.unlocked->index.entries;
+  const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
+  if (found == entries.end()) return fail(msg::notFound);
+  auto key = decode_file_key(found->key);
+  if (!key) return std::unexpected(key.error());
+
+  const std::string& stored_name = found->name.str();
+  const fs::path name = fs::path(stored_name).filename();
+  if (name.empty() || name == "." || name == ".." || stored_name.find('\0') != std::string::npos)
+    return fail(msg::badName);
+
+  auto folder_id = new_id();
+  if (!folder_id) return fail(msg::io);
+  if (!ensure_private_dir(state.temp_dir)) return fail(msg::io);
+  const fs::path folder = state.temp_dir / *folder_id;
+  if (::mkdir(folder.c_str(), kPrivateDirMode) != 0) return fail(msg::io);
+  const fs::path copy = folder / name;
+  if (auto written = write_copy(copy, blob_path(state.vault_dir, found->id), *key, found->id); !written) {
+    remove_private_tree(folder);
+    return written;
+  }
+  if (!launch(copy)) return fail(msg::noProgram);
+  return {};
+}
+
+}  // namespace mv

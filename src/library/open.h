@@ -1,0 +1,20 @@
+#pragma once
+// Opening a protected file with the desktop's program for its type, from a
+// decrypted copy under the temporary folder that is removed on lock, exit and start.
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "base/result.h"
+#include "library/vault_state.h"
+
+namespace mv {
+
+// Starts the program for a file; false when no program could be started.
+using FileLauncher = std::function<bool(const std::filesystem::path&)>;
+
+// Decrypts the file to temp_dir/<fresh uuid>/<last component of its name> and
+// hands that copy to `launch`. The vault is not changed.
+Status open_file(const VaultState& state, std::string_view id, const FileLauncher& launch);
+
+}  // namespace mv

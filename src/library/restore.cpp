@@ -1,0 +1,101 @@
+#include "library/restore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "format/ids.h"
+#include "base/messages.h"
+#include "library/path_inside.h"
+#include "format/stream.h"
+#include "library/thumbnail.h"
+#include "base/unique_fd.h"
+
+namespace mv {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Steps 6 to 8: the transient file holds the whole plaintext on the disk.
+Status write_transient(const fs::path& transient, const fs::path& blob, const Key32& key, std::string_view id) {
+  // The restored file holds what the user protected: private until they change it.
+  UniqueFd fd(::open(transient.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.valid()) return fail(msg::cantSave);
+  FileSink sink(fd.get(), CachePolicy::drop_behind);
+  if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::drop_behind, Digest::skip); !digest) return std::unexpected(digest.error());
+  if (!sink.flush()) return fail(msg::cantSave);
+  if (::fsync(fd.get()) != 0) return fail(msg::io);
+  if (!fd.close()) return fail(msg::io);
+  return {};
+}
+
+// Some file systems (network and FUSE ones among them) cannot sync a folder;
+// there is then nothing more to wait for.
+bool folder_durable(const fs::path& folder) {
+  auto synced = sync_directory(folder);
+  if (synced) return true;
+  const int code = synced.error().value();
+  return code == EINVAL || code == ENOTSUP || code == EOPNOTSUPP;
+}
+
+}  // namespace
+
+Status restore_file(VaultState& state, std::string_view id, const fs::path& dest) {
+  // A NUL would end the name early in every system call, and the file written
+  // would be another than the one named.
+  if (dest.native().find('\0') != std::string::npos) return fail(msg::cantSave);
+  const fs::path folder = dest.parent_path();
+  if (folder.empty() || dest.relative_path().empty()) return fail(msg::badDest);
+  // Written there, the restored file would replace a blob, the index or the
+  // header, or be deleted with the opened copies at the next lock.
+  if (path_inside(dest, state.vault_dir) || path_inside(dest, state.temp_dir)) return fail(msg::badDest);
+  auto transient_id = new_id();
+  if (!transient_id) return fail(msg::cantSave);
+  const fs::path transient = folder / ("." + *transient_id + std::string(kRestoreTransientExtension));
+
+  if (!state.unlocked) return fail(msg::locked);
+  auto& entries = state.unlocked->index.entries;
+  const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
+  if (found == entries.end()) return fail(msg::notFound);
+  auto key = decode_file_key(found->key);
+  if (!key) return std::unexpected(key.error());
+  const std::string file_id = found->id;
+  // "/a/sub/", "/a/sub/." and "/a/.." name a folder, never a file: the rename
+  // could only fail, so nothing is decrypted for it.
+  const fs::path name = dest.filename();
+  if (name.empty() || name == "." || name == "..") return fail(msg::cantSave);
+
+  if (auto written = write_transient(transient, blob_path(state.vault_dir, file_id), *key, file_id); !written) {
+    ::unlink(transient.c_str());
+    return written;
+  }
+  if (::rename(transient.c_str(), dest.c_str()) != 0) {
+    ::unlink(transient.c_str());
+    return fail(msg::cantSave);
+  }
+  // Until the rename is durable the vault's copy is the only sure one: keep it,
+  // as when the index cannot be saved below.
+  if (!folder_durable(folder)) return {};
+
+  const auto position = found - entries.begin();
+  Entry removed = std::move(*found);
+  entries.erase(found);
+  state.unlocked->thumbnails.erase(file_id);
+  if (!save_index(state.unlocked, state.vault_dir)) {
+    entries.insert(entries.begin() + position, std::move(removed));
+    // The failed save may have replaced the index before failing to sync its
+    // folder; saving again keeps the disk listing the blob that is kept.
+    (void)save_index(state.unlocked, state.vault_dir);
+    return {};
+  }
+
+  ::unlink(blob_path(state.vault_dir, file_id).c_str());
+  ::unlink(thumbnail_path(state.vault_dir, file_id).c_str());
+  return {};
+}
+
+}  // namespace mv

@@ -1,0 +1,20 @@
+#pragma once
+// Taking a file out of the vault to a place the user chose. The destination
+// receives it in one rename of a complete, synced file; the vault lets go of the
+// file only after that.
+#include <filesystem>
+#include <string_view>
+
+#include "base/result.h"
+#include "library/vault_state.h"
+
+namespace mv {
+
+inline constexpr std::string_view kRestoreTransientExtension = ".vqpart";
+
+// Writes the file to `dest`, replacing what is there, then removes its entry,
+// blob and thumbnail from the vault. When the index cannot be saved afterwards
+// it succeeds anyway, with the file both at `dest` and still in the vault.
+Status restore_file(VaultState& state, std::string_view id, const std::filesystem::path& dest);
+
+}  // namespace mv

@@ -1,0 +1,120 @@
+#include "library/thumbnail.h"
+
+#include <system_error>
+
+#include "library/blob_feed.h"
+#include "platform/file_io.h"
+#include "media/render.h"
+#include "base/messages.h"
+#include "format/stream.h"
+
+namespace mv {
+namespace {
+
+const Entry* find_entry(const Index& index, std::string_view id) {
+  for (const auto& e : index.entries)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+bool renderable(const Entry& entry, const RenderLimits& limits) {
+  return is_image_name(entry.name.view()) && entry.size <= limits.largest_file;
+}
+
+std::filesystem::path thumbnail_part_path(const std::filesystem::path& vault_dir, std::string_view id) {
+  return files_dir(vault_dir) / (std::string(id) + std::string(kThumbnailPartSuffix));
+}
+
+// The JPEG of an earlier period, if its file opens under this entry's key and id.
+// Read in place: a file of a few KiB needs no chunk buffers.
+std::optional<SecretBytes> read_sealed_thumbnail(const std::filesystem::path& vault_dir, std::string_view id,
+                                                 const Key32& key) {
+  SecretBytes jpeg;
+  if (!read_protected_stream_whole(thumbnail_path(vault_dir, id), key, thumbnail_associated_data(id), jpeg,
+                                   [](std::span<const std::uint8_t>) {}))
+    return std::nullopt;
+  return jpeg;
+}
+
+// Best effort: a thumbnail that cannot be kept is simply made again after the next unlock.
+void seal_thumbnail(const std::filesystem::path& vault_dir, std::string_view id, const Key32& key,
+                    const SecretBytes& jpeg) {
+  const auto part = thumbnail_part_path(vault_dir, id);
+  std::error_code ignored;
+  if (!write_protected_stream(jpeg.span(), part, key, thumbnail_associated_data(id))) {
+    std::filesystem::remove(part, ignored);
+    return;
+  }
+  std::filesystem::rename(part, thumbnail_path(vault_dir, id), ignored);
+  if (ignored) {
+    std::filesystem::remove(part, ignored);
+    return;
+  }
+  (void)sync_directory(files_dir(vault_dir));
+}
+
+// Decrypts the blob and renders it, decoding while the later chunks are still
+// being decrypted; the plaintext is wiped before this returns. A failure of the
+// blob wins over whatever the decoder made of the chunks that came before it.
+Result<std::optional<SecretBytes>> render_blob(const std::filesystem::path& vault_dir, const Entry& entry,
+                                               const Key32& key, const RenderLimits& limits) {
+  BlobFeed feed(vault_dir, entry.id, key);
+  auto jpeg = render_jpeg(feed, limits.longest_side, limits.quality);
+  auto plaintext = feed.finish();
+  if (!plaintext) return std::unexpected(plaintext.error());
+  *plaintext = SecretBytes();  // wiped and released; clear() would keep the storage to be wiped once more
+  return jpeg;
+}
+
+}  // namespace
+
+std::filesystem::path thumbnail_path(const std::filesystem::path& vault_dir, std::string_view id) {
+  return files_dir(vault_dir) / (std::string(id) + std::string(kThumbnailSuffix));
+}
+
+std::string thumbnail_associated_data(std::string_view id) {
+  return std::string(id) + std::string(kThumbnailMarker);
+}
+
+Result<std::optional<std::string>> thumbnail(VaultState& state, std::string_view id) {
+  if (!state.unlocked) return fail(msg::locked);
+  UnlockedVault& vault = *state.unlocked;
+  if (const auto cached = vault.thumbnails.find(std::string(id)); cached != vault.thumbnails.end()) {
+    if (cached->second.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(cached->second);
+  }
+  const Entry* entry = find_entry(vault.index, id);
+  if (entry == nullptr) return fail(msg::notFound);
+  const auto key = decode_file_key(entry->key);
+  if (!key) return std::unexpected(key.error());
+
+  std::optional<std::string> answer;
+  if (renderable(*entry, kThumbnailLimits)) {
+    auto jpeg = read_sealed_thumbnail(state.vault_dir, entry->id, *key);
+    if (!jpeg) {
+      auto made = render_blob(state.vault_dir, *entry, *key, kThumbnailLimits);
+      if (!made) return std::unexpected(made.error());
+      jpeg = std::move(*made);
+      if (jpeg) seal_thumbnail(state.vault_dir, entry->id, *key, *jpeg);
+    }
+    if (jpeg) answer = jpeg_data_url(std::move(*jpeg));
+  }
+  vault.thumbnails.insert_or_assign(entry->id, answer.value_or(std::string()));
+  return answer;
+}
+
+Result<std::optional<std::string>> preview(VaultState& state, std::string_view id) {
+  if (!state.unlocked) return fail(msg::locked);
+  const Entry* entry = find_entry(state.unlocked->index, id);
+  if (entry == nullptr) return fail(msg::notFound);
+  // Decided before the key is looked at or the blob is read.
+  if (!renderable(*entry, kPreviewLimits)) return std::optional<std::string>();
+  const auto key = decode_file_key(entry->key);
+  if (!key) return std::unexpected(key.error());
+  auto jpeg = render_blob(state.vault_dir, *entry, *key, kPreviewLimits);
+  if (!jpeg) return std::unexpected(jpeg.error());
+  if (!*jpeg) return std::optional<std::string>();
+  return std::optional<std::string>(jpeg_data_url(std::move(**jpeg)));
+}
+
+}  // namespace mv

@@ -1,0 +1,312 @@
+#include "media/resize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace mv::image {
+namespace {
+
+// Column (or row) bounds of each output pixel, exactly as the float step gives them.
+bool box_bounds(std::uint32_t from, std::uint32_t to, std::vector<std::uint32_t>& starts) {
+  try {
+    starts.resize(std::size_t{to} + 1);
+  } catch (...) {
+    return false;
+  }
+  const float step = static_cast<float>(from) / static_cast<float>(to);
+  for (std::uint32_t i = 0; i <= to; ++i) {
+    const double edge = std::ceil(static_cast<double>(static_cast<float>(i) * step));
+    starts[i] = edge >= from ? from : static_cast<std::uint32_t>(edge);
+  }
+  // A block is never empty: the step is at least one source pixel.
+  for (std::uint32_t i = 0; i < to; ++i)
+    if (starts[i + 1] <= starts[i]) starts[i + 1] = std::min(from, starts[i] + 1);
+  return true;
+}
+
+// Rows are read from `src` and written to `dst`, which may be the same buffer:
+// output row y is written only after every source row it averages was read, and
+// lies at or before source row y since each block holds at least one source row.
+template <class Sample>
+void shrink_rows(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
+                 std::uint32_t ch, Size to, const std::vector<std::uint32_t>& xs, const std::vector<std::uint32_t>& ys,
+                 std::uint64_t* sums) {
+  const std::uint32_t ow = to.width;
+  for (std::uint32_t y = 0; y < to.height; ++y) {
+    std::memset(sums, 0, sizeof(std::uint64_t) * ow * ch);
+    for (std::uint32_t r = ys[y]; r < ys[y + 1]; ++r) {
+      const auto* row = reinterpret_cast<const Sample*>(src + r * src_stride);
+      std::uint64_t* acc = sums;
+      for (std::uint32_t x = 0; x < ow; ++x, acc += ch) {
+        const Sample* p = row + std::size_t{xs[x]} * ch;
+        const Sample* end = row + std::size_t{xs[x + 1]} * ch;
+        if (ch == 3) {
+          std::uint64_t a0 = 0, a1 = 0, a2 = 0;
+          for (; p != end; p += 3) {
+            a0 += p[0];
+            a1 += p[1];
+            a2 += p[2];
+          }
+          acc[0] += a0;
+          acc[1] += a1;
+          acc[2] += a2;
+        } else {
+          for (; p != end; p += ch)
+            for (std::uint32_t c = 0; c < ch; ++c) acc[c] += p[c];
+        }
+      }
+    }
+    auto* out = reinterpret_cast<Sample*>(dst + y * dst_stride);
+    const std::uint64_t rows = ys[y + 1] - ys[y];
+    for (std::uint32_t x = 0; x < ow; ++x) {
+      const std::uint64_t count = rows * (xs[x + 1] - xs[x]);
+      for (std::uint32_t c = 0; c < ch; ++c) {
+        // Nearest integer, halves up.
+        out[std::size_t{x} * ch + c] = static_cast<Sample>((sums[std::size_t{x} * ch + c] + count / 2) / count);
+      }
+    }
+  }
+}
+
+// For one axis: which reduced pixels each output pixel takes, and how much of each.
+struct Taps {
+  std::vector<std::uint32_t> first;   // per output pixel, index of its first weight
+  std::vector<std::uint32_t> pixel;   // per weight, the reduced pixel
+  std::vector<double> weight;         // per weight, the share of that pixel inside the block
+  std::vector<double> total;          // per output pixel, the sum of its weights
+};
+
+bool area_taps(std::uint32_t full, std::uint32_t reduced, double scale, std::uint32_t to, Taps& taps) {
+  std::vector<std::uint32_t> bounds;
+  if (!box_bounds(full, to, bounds)) return false;
+  try {
+    taps.first.assign(std::size_t{to} + 1, 0);
+    taps.total.assign(to, 0.0);
+    for (std::uint32_t o = 0; o < to; ++o) {
+      taps.first[o] = static_cast<std::uint32_t>(taps.pixel.size());
+      const double a = std::min<double>(bounds[o] * scale, reduced);
+      const double b = std::min<double>(bounds[o + 1] * scale, reduced);
+      for (auto i = static_cast<std::uint32_t>(a); i < reduced && i < b; ++i) {
+        const double w = std::min<double>(b, i + 1.0) - std::max<double>(a, i);
+        if (w <= 0) continue;
+        taps.pixel.push_back(i);
+        taps.weight.push_back(w);
+        taps.total[o] += w;
+      }
+      if (taps.total[o] <= 0) return false;
+    }
+    taps.first[to] = static_cast<std::uint32_t>(taps.pixel.size());
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+template <std::size_t Ch>
+void filter_across(const std::uint8_t* row, const Taps& xs, const std::vector<float>& weights,
+                   const std::vector<float>& inverse_totals, float* dst) {
+  const std::size_t width = inverse_totals.size();
+  for (std::size_t x = 0; x < width; ++x, dst += Ch) {
+    float acc[Ch] = {};
+    for (std::uint32_t u = xs.first[x]; u < xs.first[x + 1]; ++u) {
+      const std::uint8_t* p = row + std::size_t{xs.pixel[u]} * Ch;
+      const float w = weights[u];
+      for (std::size_t c = 0; c < Ch; ++c) acc[c] += w * static_cast<float>(p[c]);
+    }
+    for (std::size_t c = 0; c < Ch; ++c) dst[c] = acc[c] * inverse_totals[x];
+  }
+}
+
+}  // namespace
+
+Size fit_size(std::uint32_t w, std::uint32_t h, std::uint32_t longest) noexcept {
+  if (w <= longest && h <= longest) return {w, h};
+  const double ratio = std::min(static_cast<double>(longest) / w, static_cast<double>(longest) / h);
+  const auto side = [ratio](std::uint32_t n) {
+    const double v = std::round(n * ratio);  // halves away from zero
+    return v < 1 ? std::uint32_t{1} : static_cast<std::uint32_t>(v);
+  };
+  return {side(w), side(h)};
+}
+
+Size oriented_size(Size stored, int orientation) noexcept {
+  if (orientation >= 5 && orientation <= 8) return {stored.height, stored.width};
+  return stored;
+}
+
+bool apply_orientation(Picture& picture, int orientation) noexcept {
+  if (orientation < 2 || orientation > 8) return true;
+  const std::uint32_t w = picture.width;
+  const std::uint32_t h = picture.height;
+  const Size size = oriented_size({w, h}, orientation);
+  Picture turned;
+  if (!turned.allocate(size.width, size.height, picture.channels, picture.bytes_per_sample)) return false;
+  const std::size_t px = picture.pixel_bytes();
+  // For every output pixel (x, y), the stored pixel it shows.
+  for (std::uint32_t y = 0; y < size.height; ++y) {
+    std::uint8_t* dst = turned.row(y);
+    for (std::uint32_t x = 0; x < size.width; ++x, dst += px) {
+      std::uint32_t sx = 0, sy = 0;
+      switch (orientation) {
+        case 2: sx = w - 1 - x; sy = y; break;          // mirror left–right
+        case 3: sx = w - 1 - x; sy = h - 1 - y; break;  // rotate 180°
+        case 4: sx = x; sy = h - 1 - y; break;          // mirror top–bottom
+        case 5: sx = y; sy = x; break;                  // 90° clockwise, then mirror
+        case 6: sx = y; sy = h - 1 - x; break;          // 90° clockwise
+        case 7: sx = w - 1 - y; sy = h - 1 - x; break;  // 270° clockwise, then mirror
+        case 8: sx = w - 1 - y; sy = x; break;          // 270° clockwise
+      }
+      std::memcpy(dst, picture.row(sy) + std::size_t{sx} * px, px);
+    }
+  }
+  picture = std::move(turned);
+  return true;
+}
+
+bool box_shrink(Picture& picture, Size to) noexcept {
+  if (to.width == 0 || to.height == 0 || to.width > picture.width || to.height > picture.height) return false;
+  std::vector<std::uint32_t> xs, ys;
+  if (!box_bounds(picture.width, to.width, xs) || !box_bounds(picture.height, to.height, ys)) return false;
+  std::unique_ptr<std::uint64_t[]> sums(new (std::nothrow) std::uint64_t[std::size_t{to.width} * picture.channels]);
+  if (!sums) return false;
+  const std::size_t src_stride = picture.row_bytes();
+  const std::size_t dst_stride = std::size_t{to.width} * picture.pixel_bytes();
+  std::uint8_t* data = picture.pixels.data();
+  if (picture.bytes_per_sample == 1)
+    shrink_rows<std::uint8_t>(data, src_stride, data, dst_stride, picture.channels, to, xs, ys, sums.get());
+  else
+    shrink_rows<std::uint16_t>(data, src_stride, data, dst_stride, picture.channels, to, xs, ys, sums.get());
+  picture.width = to.width;
+  picture.height = to.height;
+  return true;
+}
+
+bool box_shrink_reduced(Picture& picture, Size full, std::uint32_t eighths, Size to) noexcept {
+  if (picture.bytes_per_sample != 1 || eighths == 0 || eighths > 8) return false;
+  if (to.width == 0 || to.height == 0 || to.width > picture.width || to.height > picture.height) return false;
+  const double scale = eighths / 8.0;
+  Taps xs, ys;
+  if (!area_taps(full.width, picture.width, scale, to.width, xs) ||
+      !area_taps(full.height, picture.height, scale, to.height, ys))
+    return false;
+  const std::size_t ch = picture.channels;
+  const std::size_t src_stride = picture.row_bytes();
+  const std::size_t dst_stride = std::size_t{to.width} * ch;
+  // Output row y may overwrite the input in place when every input row still to
+  // be read (the shared boundary row is kept filtered) starts past its end.
+  bool in_place = true;
+  for (std::uint32_t y = 0; y + 1 < to.height && in_place; ++y) {
+    std::uint32_t next = ys.pixel[ys.first[y + 1]];
+    if (next == ys.pixel[ys.first[y + 1] - 1]) ++next;
+    in_place = std::uint64_t{next} * src_stride >= std::uint64_t{y + 1} * dst_stride;
+  }
+  Picture separate;
+  if (!in_place && !separate.allocate(to.width, to.height, picture.channels, 1)) return false;
+  const Picture& reduced = picture;
+  std::uint8_t* const out_base = in_place ? picture.pixels.data() : separate.pixels.data();
+  const std::size_t across = std::size_t{to.width} * ch;
+  // Each reduced row is filtered across once; consecutive output rows share at
+  // most their boundary row, which stays in `filtered`.
+  std::vector<float> filtered, sums, weights;
+  try {
+    filtered.resize(across);
+    sums.resize(across);
+    weights.assign(xs.weight.begin(), xs.weight.end());
+  } catch (...) {
+    return false;
+  }
+  std::vector<float> inverse_totals;
+  try {
+    inverse_totals.resize(to.width);
+  } catch (...) {
+    return false;
+  }
+  for (std::uint32_t x = 0; x < to.width; ++x) inverse_totals[x] = static_cast<float>(1.0 / xs.total[x]);
+  std::uint32_t filtered_row = UINT32_MAX;
+  const auto filter_row = [&](std::uint32_t r) {
+    if (r == filtered_row) return;
+    const std::uint8_t* row = reduced.pixels.data() + r * src_stride;
+    switch (ch) {
+      case 1: filter_across<1>(row, xs, weights, inverse_totals, filtered.data()); break;
+      case 2: filter_across<2>(row, xs, weights, inverse_totals, filtered.data()); break;
+      case 3: filter_across<3>(row, xs, weights, inverse_totals, filtered.data()); break;
+      default: filter_across<4>(row, xs, weights, inverse_totals, filtered.data()); break;
+    }
+    filtered_row = r;
+  };
+  for (std::uint32_t y = 0; y < to.height; ++y) {
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    for (std::uint32_t t = ys.first[y]; t < ys.first[y + 1]; ++t) {
+      filter_row(ys.pixel[t]);
+      const float w = static_cast<float>(ys.weight[t]);
+      for (std::size_t i = 0; i < across; ++i) sums[i] += w * filtered[i];
+    }
+    std::uint8_t* dst = out_base + y * dst_stride;
+    const float inverse_area = static_cast<float>(1.0 / ys.total[y]);
+    for (std::size_t i = 0; i < across; ++i) {
+      const float v = sums[i] * inverse_area + 0.5f;
+      dst[i] = static_cast<std::uint8_t>(v <= 0.0f ? 0.0f : v >= 255.0f ? 255.0f : v);  // truncation = floor here
+    }
+  }
+  if (!in_place) {
+    picture = std::move(separate);
+  } else {
+    picture.width = to.width;
+    picture.height = to.height;
+  }
+  return true;
+}
+
+bool flatten_to_rgb(Picture& picture) noexcept {
+  if (picture.channels == 3 && picture.bytes_per_sample == 1) return true;
+  // Pixels of three bytes or more are rewritten in place, front to back: pixel i
+  // is read before any write reaches it. Grey pixels grow, so they need room.
+  Picture wider;
+  const bool in_place = picture.pixel_bytes() >= 3;
+  if (!in_place && !wider.allocate(picture.width, picture.height, 3, 1)) return false;
+  const std::uint32_t ch = picture.channels;
+  const bool wide = picture.bytes_per_sample == 2;
+  const std::size_t count = std::size_t{picture.width} * picture.height;
+  const std::size_t step = picture.pixel_bytes();
+  const std::uint8_t* src = picture.pixels.data();
+  std::uint8_t* dst = in_place ? picture.pixels.data() : wider.pixels.data();
+  for (std::size_t i = 0; i < count; ++i, src += step, dst += 3) {
+    std::uint32_t s[4] = {0, 0, 0, 0};
+    for (std::uint32_t c = 0; c < ch; ++c) {
+      if (wide) {
+        std::uint16_t v;
+        std::memcpy(&v, src + c * 2, 2);
+        s[c] = (std::uint32_t{v} * 255 + 32767) / 65535;
+      } else {
+        s[c] = src[c];
+      }
+    }
+    std::uint32_t r, g, b, a = 255;
+    if (ch <= 2) {
+      r = g = b = s[0];
+      if (ch == 2) a = s[1];
+    } else {
+      r = s[0];
+      g = s[1];
+      b = s[2];
+      if (ch == 4) a = s[3];
+    }
+    const std::uint32_t under = (255 - a) * kBackground;
+    dst[0] = static_cast<std::uint8_t>((r * a + under) / 255);
+    dst[1] = static_cast<std::uint8_t>((g * a + under) / 255);
+    dst[2] = static_cast<std::uint8_t>((b * a + under) / 255);
+  }
+  if (!in_place) {
+    picture = std::move(wider);
+  } else {
+    picture.channels = 3;
+    picture.bytes_per_sample = 1;
+  }
+  return true;
+}
+
+}  // namespace mv::image
