@@ -1,4 +1,4 @@
-#include "vault/text.h"
+#include "base/text.h"
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
