@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "format/stream.h"
+#include "library/blob_stream.h"
 
 namespace {
 

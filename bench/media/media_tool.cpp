@@ -12,7 +12,7 @@
 #include "base/base64.h"
 #include "platform/file_io.h"
 #include "format/ids.h"
-#include "format/stream.h"
+#include "library/blob_stream.h"
 #include "library/thumbnail.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/stack_scrub.h"
 #include "base/messages.h"
-#include "format/stream.h"
+#include "library/blob_stream.h"
 
 namespace mv {
 namespace {

@@ -13,7 +13,7 @@
 #include "library/listing.h"
 #include "base/messages.h"
 #include "library/path_inside.h"
-#include "format/stream.h"
+#include "library/blob_stream.h"
 #include "base/text.h"
 #include "base/unique_fd.h"
 

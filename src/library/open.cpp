@@ -10,7 +10,7 @@
 #include "platform/folders.h"
 #include "format/ids.h"
 #include "base/messages.h"
-#include "format/stream.h"
+#include "library/blob_stream.h"
 #include "base/unique_fd.h"
 
 namespace mv {

@@ -11,7 +11,7 @@
 #include "format/ids.h"
 #include "base/messages.h"
 #include "library/path_inside.h"
-#include "format/stream.h"
+#include "library/blob_stream.h"
 #include "library/thumbnail.h"
 #include "base/unique_fd.h"
 

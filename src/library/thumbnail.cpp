@@ -6,7 +6,7 @@
 #include "platform/file_io.h"
 #include "media/render.h"
 #include "base/messages.h"
-#include "format/stream.h"
+#include "library/blob_stream.h"
 
 namespace mv {
 namespace {

@@ -16,7 +16,7 @@
 #include "support/small_tmpfs.h"
 #include "library/library_fixture.h"
 #include "base/messages.h"
-#include "format/stream.h"
+#include "library/blob_stream.h"
 
 namespace mv {
 namespace {

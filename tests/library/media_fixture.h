@@ -16,7 +16,7 @@
 #include "platform/file_io.h"
 #include "format/ids.h"
 #include "format/index.h"
-#include "format/stream.h"
+#include "library/blob_stream.h"
 #include "library/vault_state.h"
 
 namespace mv::test {

@@ -11,7 +11,7 @@
 #include "base/messages.h"
 #include "library/open.h"
 #include "library/restore.h"
-#include "format/stream.h"
+#include "library/blob_stream.h"
 
 namespace mv {
 namespace {

@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "base/messages.h"
-#include "format/stream.h"
+#include "library/blob_stream.h"
 
 namespace mv {
 namespace {

@@ -1,4 +1,4 @@
-#include "format/stream.h"
+#include "library/blob_stream.h"
 
 #include <fcntl.h>
 #include <pthread.h>

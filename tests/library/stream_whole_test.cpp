@@ -9,7 +9,7 @@
 
 #include "support/temp_dir.h"
 #include "base/messages.h"
-#include "format/stream.h"
+#include "library/blob_stream.h"
 
 namespace mv {
 namespace {

@@ -1,0 +1,308 @@
+#include "library/blob_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/unique_fd.h"
+#include "library/companion.h"
+#include "platform/random.h"
+
+namespace mv {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Reads until `buffer` is full or the source ends; the count gathered.
+std::expected<std::size_t, std::error_code> gather(ByteSource& source, std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    auto n = source.read_some(buffer.subspan(done));
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    done += *n;
+  }
+  return done;
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the stream's header: the magic and a fresh nonce prefix, returned for
+// the chunks' nonces.
+Result<NoncePrefix> write_stream_header(FileSink& out) {
+  NoncePrefix prefix{};
+  if (!random_bytes(prefix)) return fail(msg::protectFail);
+  if (!out.write(make_stream_header(prefix))) return fail(msg::io);
+  return prefix;
+}
+
+// Forces the written stream to the disk, closes it and finishes its digest.
+Status end_stream(FileSink& out, UniqueFd& fd, PlaintextDigest& digest, StreamWritten& written) {
+  if (!out.flush()) return fail(msg::writeFail);
+  if (::fsync(fd.get()) != 0) return fail(msg::io);
+  if (!fd.close()) return fail(msg::io);
+  if (!digest.finish(written.digest)) return fail(msg::protectFail);
+  return {};
+}
+
+}  // namespace
+
+Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path& destination, const Key32& key,
+                                             std::string_view associated_data) {
+  const auto aad = as_bytes(associated_data);
+  UniqueFd fd(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
+  if (fd.get() < 0) return fail(msg::io);
+  FileSink out(fd.get(), CachePolicy::write_early);  // read back right after
+
+  const auto prefix = write_stream_header(out);
+  if (!prefix) return std::unexpected(prefix.error());
+
+  PlaintextDigest digest;
+  if (!digest.start()) return fail(msg::protectFail);
+
+  // Three buffers for the whole stream, reused: the current chunk, the
+  // look-ahead that tells whether it is the last, and the current chunk sealed.
+  // The plaintext ones are wiped when released.
+  SecretBytes current(kChunkSize);
+  SecretBytes ahead(kChunkSize);
+  SecretBytes sealed(kStoredChunkSize);
+  // The digest of each chunk is taken beside the cipher; both only read it.
+  std::span<const std::uint8_t> to_hash;
+  bool hashed = true;
+  auto hash_chunk = [&] { hashed = digest.update(to_hash) && hashed; };
+  Companion companion;
+  auto filled = gather(source, current.span());
+  if (!filled) return fail(msg::io);
+  std::size_t current_size = *filled;
+
+  StreamWritten written;
+  for (std::uint64_t index = 0;; ++index) {
+    const auto plain = current.span().first(current_size);
+    to_hash = plain;
+    companion.submit(hash_chunk);
+    auto next = gather(source, ahead.span());
+    if (!next) return fail(msg::io);
+    const bool last = *next == 0 ? kLastChunk : kNotLastChunk;
+
+    const auto stored = sealed.span().first(current_size + kTagSize);
+    if (!seal_chunk(key, *prefix, index, last, aad, plain, stored)) return fail(msg::protectFail);
+    if (!out.write(stored)) return fail(msg::io);
+    companion.wait();
+    if (!hashed) return fail(msg::protectFail);
+    written.size += current_size;
+
+    if (last) break;
+    if (index == kMaxChunkIndex) return fail(msg::tooBig);
+    std::swap(current, ahead);
+    current_size = *next;
+  }
+
+  if (auto done = end_stream(out, fd, digest, written); !done) return std::unexpected(done.error());
+  return written;
+}
+
+// The source is in memory already, and is usually small (a thumbnail): each
+// chunk is sealed straight from it into one buffer no larger than the largest
+// chunk, with no look-ahead and no second thread.
+Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> source, const fs::path& destination,
+                                             const Key32& key, std::string_view associated_data) {
+  const auto aad = as_bytes(associated_data);
+  UniqueFd fd(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
+  if (fd.get() < 0) return fail(msg::io);
+  FileSink out(fd.get(), CachePolicy::write_early);
+
+  const auto prefix = write_stream_header(out);
+  if (!prefix) return std::unexpected(prefix.error());
+
+  PlaintextDigest digest;
+  if (!digest.start()) return fail(msg::protectFail);
+  std::vector<std::uint8_t> sealed(std::min(source.size(), kChunkSize) + kTagSize);  // ciphertext only
+
+  // Always one chunk, an empty one for an empty source.
+  const std::uint64_t chunks = source.empty() ? 1 : (source.size() + kChunkSize - 1) / kChunkSize;
+  if (chunks - 1 > kMaxChunkIndex) return fail(msg::tooBig);
+  for (std::uint64_t index = 0; index < chunks; ++index) {
+    const bool last = index + 1 == chunks ? kLastChunk : kNotLastChunk;
+    const std::size_t at = static_cast<std::size_t>(index) * kChunkSize;
+    const auto plain = source.subspan(at, std::min(kChunkSize, source.size() - at));
+    if (!digest.update(plain)) return fail(msg::protectFail);
+    const auto stored = std::span(sealed).first(plain.size() + kTagSize);
+    if (!seal_chunk(key, *prefix, index, last, aad, plain, stored)) return fail(msg::protectFail);
+    if (!out.write(stored)) return fail(msg::io);
+  }
+
+  StreamWritten written;
+  written.size = source.size();
+  if (auto done = end_stream(out, fd, digest, written); !done) return std::unexpected(done.error());
+  return written;
+}
+
+Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& key, std::string_view associated_data,
+                                         StreamSink& sink, CachePolicy cache, Digest wanted) {
+  const auto aad = as_bytes(associated_data);
+  auto opened = open_regular_for_reading(stream);
+  if (!opened) return fail(msg::blobMissing);
+  UniqueFd fd(*opened);
+  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  FdSource in(fd.get(), cache);
+
+  StreamHeader header{};
+  auto got = gather(in, header);
+  if (!got || *got != header.size()) return fail(msg::blobCorrupt);
+  const auto parsed = parse_stream_header(header);
+  if (!parsed) return fail(msg::blobCorrupt);
+  const NoncePrefix prefix = *parsed;
+
+  const bool hashing = wanted == Digest::compute;
+  PlaintextDigest digest;
+  if (hashing && !digest.start()) return fail(msg::io);
+
+  // Three stored-chunk buffers turn in place: chunk k, being decrypted in place
+  // on the companion thread; chunk k+1, read ahead to tell whether k is the
+  // last; and chunk k-1's plaintext, handed to the sink meanwhile and then
+  // refilled with chunk k+2. All of them held plaintext and are wiped when
+  // released. Failures are reported in stream order: the sink's for chunk
+  // k-1, then chunk k's authentication, then the read of chunk k+2.
+  std::array<SecretBytes, 3> buffers{SecretBytes(kStoredChunkSize), SecretBytes(kStoredChunkSize),
+                                     SecretBytes(kStoredChunkSize)};
+  std::array<std::size_t, 3> sizes{};
+  std::size_t current = 0;
+  std::size_t ahead = 1;
+  std::size_t behind = 2;  // chunk k-1's plaintext, once there is one
+
+  struct Opening {
+    std::span<const std::uint8_t> sealed;
+    std::span<std::uint8_t> plain;
+    std::uint64_t index = 0;
+    bool last = kNotLastChunk;
+    bool opened = false;
+    bool hashed = true;
+  } opening;
+  auto open_current = [&] {
+    opening.opened = mv::open_chunk(key, prefix, opening.index, opening.last, aad, opening.sealed, opening.plain);
+    if (opening.opened && hashing) opening.hashed = digest.update(opening.plain);
+  };
+  Companion companion;
+
+  for (const std::size_t slot : {current, ahead}) {
+    auto filled = gather(in, buffers[slot].span());
+    if (!filled) return fail(msg::io);
+    sizes[slot] = *filled;
+  }
+
+  StreamRead read;
+  std::size_t behind_plain = 0;
+  bool have_behind = false;
+  for (std::uint64_t index = 0;; ++index) {
+    const bool last = sizes[ahead] == 0 ? kLastChunk : kNotLastChunk;
+    const bool too_short = sizes[current] < kTagSize;
+    if (!too_short) {
+      opening.sealed = buffers[current].span().first(sizes[current]);
+      opening.plain = buffers[current].span().first(sizes[current] - kTagSize);
+      opening.index = index;
+      opening.last = last;
+      companion.submit(open_current);
+    }
+    const bool sunk = !have_behind || sink.write(buffers[behind].span().first(behind_plain)).has_value();
+    std::expected<std::size_t, std::error_code> refill = 0;
+    if (sunk && !last) refill = gather(in, buffers[behind].span());
+    companion.wait();
+
+    if (!sunk) return fail(msg::io);
+    if (too_short || !opening.opened || !opening.hashed)
+      return fail(too_short || !opening.opened ? msg::blobCorrupt : msg::io);
+    if (!refill) return fail(msg::io);
+    read.size += opening.plain.size();
+
+    if (last) {
+      if (!sink.write(opening.plain)) return fail(msg::io);
+      if (!sink.finish()) return fail(msg::io);
+      if (hashing && !digest.finish(read.digest.emplace())) return fail(msg::io);
+      return read;
+    }
+    if (index == kMaxChunkIndex) return fail(msg::blobCorrupt);
+    behind_plain = opening.plain.size();
+    have_behind = true;
+    // Chunk k's plaintext goes behind, k+1 becomes current, k+2 the look-ahead.
+    sizes[behind] = *refill;
+    const std::size_t refilled = behind;
+    behind = current;
+    current = ahead;
+    ahead = refilled;
+  }
+}
+
+Result<SecretBytes> read_blob_to_memory(const fs::path& vault_dir, std::string_view id, const Key32& key,
+                                        std::uint64_t expected_size) {
+  SecretBytes plaintext;
+  try {
+    plaintext.reserve(static_cast<std::size_t>(expected_size));
+  } catch (const std::bad_alloc&) {
+    // A recorded size the process cannot reserve: let the buffer grow as chunks arrive.
+  } catch (const std::length_error&) {
+  }
+  MemorySink sink(plaintext);
+  auto read = read_protected_stream(blob_path(vault_dir, id), key, id, sink, CachePolicy::keep, Digest::skip);
+  if (!read) return std::unexpected(read.error());  // `plaintext` wipes itself
+  return plaintext;
+}
+
+Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std::string_view associated_data,
+                                   SecretBytes& out, const std::function<void(std::span<const std::uint8_t>)>& arrived) {
+  out.clear();
+  const auto aad = as_bytes(associated_data);
+  auto opened = open_regular_for_reading(stream);
+  if (!opened) return fail(msg::blobMissing);
+  UniqueFd fd(*opened);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return fail(msg::io);
+  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  FdSource in(fd.get());
+
+  StreamHeader header{};
+  auto got = gather(in, header);
+  if (!got || *got != header.size()) return fail(msg::blobCorrupt);
+  const auto parsed = parse_stream_header(header);
+  if (!parsed) return fail(msg::blobCorrupt);
+  const NoncePrefix prefix = *parsed;
+
+  const auto layout = stored_layout(static_cast<std::uint64_t>(st.st_size) - kStreamHeaderSize);
+  if (!layout) return fail(msg::blobCorrupt);
+  const std::uint64_t chunks = layout->chunks;
+  const std::uint64_t last_stored = layout->last_stored;
+  const std::uint64_t plain_size = layout->plain_size;
+  try {
+    // Room for the last chunk's tag, which is read in behind its plaintext.
+    out.reserve(static_cast<std::size_t>(plain_size + kTagSize));
+  } catch (const std::bad_alloc&) {
+    return fail(msg::io);
+  } catch (const std::length_error&) {
+    return fail(msg::io);
+  }
+
+  for (std::uint64_t index = 0; index < chunks; ++index) {
+    const bool last = index + 1 == chunks ? kLastChunk : kNotLastChunk;
+    const std::size_t length = last ? static_cast<std::size_t>(last_stored) : kStoredChunkSize;
+    const std::size_t at = out.size();
+    out.resize(at + length);  // within the reserved room: the storage stays put
+    const auto sealed = out.span().subspan(at, length);
+    auto filled = gather(in, sealed);
+    if (!filled) return fail(msg::io);
+    if (*filled != length) return fail(msg::blobCorrupt);  // shorter than when it was measured
+    const auto plain = sealed.first(length - kTagSize);
+    if (!open_chunk(key, prefix, index, last, aad, sealed, plain)) return fail(msg::blobCorrupt);
+    out.resize(at + plain.size());
+    arrived(out.span());
+  }
+  return {};
+}
+
+}  // namespace mv

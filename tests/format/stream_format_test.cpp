@@ -1,0 +1,77 @@
+// The stream format on its own: the header, one chunk sealed and opened on the
+// caller's buffers, and how a stored length divides into chunks.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <vector>
+
+#include "format/stream.h"
+
+namespace mv {
+namespace {
+
+std::vector<std::uint8_t> golden(const char* name) {
+  std::ifstream in(std::string(MV_TEST_DATA_DIR "/stream/") + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+Key32 golden_key() {
+  std::array<std::uint8_t, 32> bytes{};
+  std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
+  return Key32(bytes);
+}
+
+TEST(StreamFormat, OneChunkOfAFileWrittenElsewhereOpensInPlaceAndSealsBackTheSame) {
+  const auto file = golden("hello.vq");
+  ASSERT_EQ(file.size(), kStreamHeaderSize + 5 + kTagSize);
+  const auto prefix = parse_stream_header(std::span(file).first<kStreamHeaderSize>());
+  ASSERT_TRUE(prefix);
+  EXPECT_EQ(make_stream_header(*prefix), (StreamHeader{'V', 'Q', 'F', '1', 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6}));
+  const auto aad = as_bytes("0123456789abcdef0123456789abcdef");
+
+  std::vector<std::uint8_t> chunk(file.begin() + kStreamHeaderSize, file.end());
+  // The same bytes do not open as another index or without the last flag.
+  auto scratch = chunk;
+  EXPECT_FALSE(open_chunk(golden_key(), *prefix, 1, kLastChunk, aad, scratch, std::span(scratch).first(5)));
+  scratch = chunk;
+  EXPECT_FALSE(open_chunk(golden_key(), *prefix, 0, kNotLastChunk, aad, scratch, std::span(scratch).first(5)));
+  ASSERT_TRUE(open_chunk(golden_key(), *prefix, 0, kLastChunk, aad, chunk, std::span(chunk).first(5)));
+  EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + 5), "hello");
+
+  std::vector<std::uint8_t> sealed(5 + kTagSize);
+  ASSERT_TRUE(seal_chunk(golden_key(), *prefix, 0, kLastChunk, aad, std::span(chunk).first(5), sealed));
+  EXPECT_TRUE(std::equal(sealed.begin(), sealed.end(), file.begin() + kStreamHeaderSize));
+
+  auto bad_magic = file;
+  bad_magic[0] = 'W';
+  EXPECT_FALSE(parse_stream_header(std::span(bad_magic).first<kStreamHeaderSize>()));
+}
+
+TEST(StreamFormat, StoredLengthsDivideIntoChunks) {
+  struct Case {
+    std::uint64_t stored;
+    std::optional<StoredLayout> layout;
+  };
+  const Case cases[] = {
+      {0, std::nullopt},
+      {kTagSize - 1, std::nullopt},
+      {kTagSize, StoredLayout{1, kTagSize, 0}},
+      {kStoredChunkSize, StoredLayout{1, kStoredChunkSize, kChunkSize}},
+      {kStoredChunkSize + kTagSize - 1, std::nullopt},  // a second chunk too short for its tag
+      {kStoredChunkSize + kTagSize + 5, StoredLayout{2, kTagSize + 5, kChunkSize + 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const auto layout = stored_layout(c.stored);
+    ASSERT_EQ(layout.has_value(), c.layout.has_value());
+    if (!layout) continue;
+    EXPECT_EQ(layout->chunks, c.layout->chunks);
+    EXPECT_EQ(layout->last_stored, c.layout->last_stored);
+    EXPECT_EQ(layout->plain_size, c.layout->plain_size);
+  }
+}
+
+}  // namespace
+}  // namespace mv
