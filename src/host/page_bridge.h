@@ -2,6 +2,9 @@
 // The page's command channel: messages from `window.marrowvale` arrive on the
 // main thread, command bodies run on the dispatcher's workers, and every answer
 // goes back to the page from the main thread.
+#include <functional>
+#include <memory>
+
 #include <webkit2/webkit2.h>
 
 #include "host/dialogs.h"
@@ -19,6 +22,18 @@ class PageBridge {
   // script to the app's own page.
   void install(WebKitUserContentManager* content, const char* page_origin);
 
+  // Called on the main thread once a successful `lock` has been answered and
+  // no other command of the page is waiting for its answer.
+  void after_lock(std::function<void()> then) { traffic_->after_lock = std::move(then); }
+
+  // Commands answered and not yet, shared with the answers still on their way
+  // to the main loop.
+  struct Traffic {
+    int in_flight = 0;
+    bool locked = false;
+    std::function<void()> after_lock;
+  };
+
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer self);
@@ -26,6 +41,7 @@ class PageBridge {
 
   Dispatcher& dispatcher_;
   Dialogs& dialogs_;
+  std::shared_ptr<Traffic> traffic_ = std::make_shared<Traffic>();
 };
 
 }  // namespace mv::host
