@@ -213,10 +213,18 @@ class App {
   async replacingPage(act) {
     const before = this.webProcesses();
     const handle = await this.driver.getWindowHandle();
-    const result = await act();
+    let result;
+    try {
+      result = await act();
+    } catch (error) {
+      // Keys that lock can be cut short: the rest of the chain went to a page already gone.
+      if (error.name !== "NoSuchWindowError") throw error;
+    }
     await until("the web process of the unlocked vault to end", () => before.every((pid) => !alive(pid)));
     const fresh = await until("the new page", async () => (await this.driver.getAllWindowHandles()).find((h) => h !== handle));
     await this.driver.switchTo().window(fresh);
+    // Nothing stays held down from a chain that was cut short.
+    await this.driver.actions().clear();
     await until("the new page to be ready", () =>
       this.driver.executeScript("return document.readyState === 'complete' && !!window.marrowvale"),
     );
