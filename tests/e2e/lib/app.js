@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { Capabilities, WebDriver } from "selenium-webdriver";
+import { Capabilities, Key, WebDriver } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
 
 const run = promisify(execFile);
@@ -223,8 +223,14 @@ class App {
     await until("the web process of the unlocked vault to end", () => before.every((pid) => !alive(pid)));
     const fresh = await until("the new page", async () => (await this.driver.getAllWindowHandles()).find((h) => h !== handle));
     await this.driver.switchTo().window(fresh);
-    // Nothing stays held down from a chain that was cut short.
+    // Nothing stays held down from a chain that was cut short: the driver
+    // forgets its keys, and the window's own record of held modifiers (which
+    // may have missed a release sent to the page that was dropped) is reset
+    // by pressing and releasing each.
     await this.driver.actions().clear();
+    let chain = this.driver.actions();
+    for (const key of [Key.SHIFT, Key.CONTROL, Key.ALT]) chain = chain.keyDown(key).keyUp(key);
+    await chain.perform();
     await until("the new page to be ready", () =>
       this.driver.executeScript("return document.readyState === 'complete' && !!window.marrowvale"),
     );
