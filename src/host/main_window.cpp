@@ -145,6 +145,7 @@ void MainWindow::replace_web_process() {
   struct Asked {
     MainWindow* self;
     std::weak_ptr<int> alive;
+    unsigned view;
   };
   webkit_web_view_evaluate_javascript(
       view_, "getComputedStyle(document.body).backgroundColor", -1, "marrowvale-host", nullptr, nullptr,
@@ -160,13 +161,23 @@ void MainWindow::replace_web_process() {
           }
           g_object_unref(value);
         }
-        if (!asked->alive.expired()) asked->self->swap_view(background);
+        if (!asked->alive.expired()) asked->self->swap_view(asked->view, background);
       },
-      new Asked{this, alive_});
+      new Asked{this, alive_, views_});
+  // A page that does not answer (hung) is replaced all the same.
+  g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, 3,
+      +[](gpointer data) -> gboolean {
+        const auto* asked = static_cast<const Asked*>(data);
+        if (!asked->alive.expired()) asked->self->swap_view(asked->view, GdkRGBA{0.0, 0.0, 0.0, 1.0});
+        return G_SOURCE_REMOVE;
+      },
+      new Asked{this, alive_, views_}, +[](gpointer data) { delete static_cast<Asked*>(data); });
 }
 
-void MainWindow::swap_view(const GdkRGBA& background) {
-  if (window_ == nullptr) return;  // closing
+void MainWindow::swap_view(unsigned replacing, const GdkRGBA& background) {
+  if (window_ == nullptr || replacing != views_) return;  // closing, or replaced already
+  ++views_;
   WebKitWebView* old = view_;
   drag_drop_.reset();
   view_ = make_view(background);

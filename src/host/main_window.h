@@ -25,7 +25,7 @@ class MainWindow {
  private:
   WebKitWebView* make_view(const GdkRGBA& background);
   void replace_web_process();
-  void swap_view(const GdkRGBA& background);
+  void swap_view(unsigned replacing, const GdkRGBA& background);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
 #ifdef MARROWVALE_AUTOMATION_BUILD
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
@@ -37,6 +37,7 @@ class MainWindow {
   WebKitUserContentManager* content_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  unsigned views_ = 0;  // how many views have been replaced
   Dialogs dialogs_;
   PageBridge bridge_;
   std::unique_ptr<DragDrop> drag_drop_;
