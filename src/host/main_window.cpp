@@ -52,12 +52,11 @@ MainWindow::MainWindow(Dispatcher& dispatcher)
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       dialogs_(GTK_WINDOW(window_)),
       bridge_(dispatcher, dialogs_) {
-  const bool automation = automation_;
 
   context_ = webkit_web_context_new();
   register_asset_scheme(context_);
 #ifdef MARROWVALE_AUTOMATION_BUILD
-  if (automation) {
+  if (automation_) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
   }

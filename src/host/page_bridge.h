@@ -26,15 +26,15 @@ class PageBridge {
   // no other command of the page is waiting for its answer.
   void after_lock(std::function<void()> then) { traffic_->after_lock = std::move(then); }
 
-  // Commands answered and not yet, shared with the answers still on their way
-  // to the main loop.
+ private:
+  // Commands not yet answered and whether a lock succeeded meanwhile; shared
+  // with the answers still on their way to the main loop.
   struct Traffic {
     int in_flight = 0;
     bool locked = false;
     std::function<void()> after_lock;
   };
 
- private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer self);
   void handle(char* text, WebKitScriptMessageReply* reply, JSCContext* context);

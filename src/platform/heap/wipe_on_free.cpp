@@ -49,7 +49,8 @@ void* resize(void* block, std::size_t size) noexcept {
     release(block);
     return nullptr;
   }
-  if (mapped_on_its_own(block)) return __libc_realloc(block, size);  // moved by mremap, never copied
+  // Moved by mremap or copied out; either way its old pages go back to the kernel.
+  if (mapped_on_its_own(block)) return __libc_realloc(block, size);
   const std::size_t held = ::malloc_usable_size(block);
   // Shrinking by up to half keeps the block as it is; the unused tail is wiped.
   if (size <= held && size >= held / 2) {
