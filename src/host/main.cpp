@@ -1,4 +1,38 @@
 // The desktop app: one window showing the page, backed by the dispatcher.
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
 #include "host/app_host.h"
+
+namespace {
+
+constexpr char kSystemAllocator[] = "Malloc=1";
+
+// The web engine's own allocator keeps freed blocks to itself, the key text
+// from the page included. Given this variable it uses the C library's instead,
+// whose frees go through our wiping free (platform/heap), and its helper
+// processes inherit it. The engine's libraries allocate from their own
+// constructors, before main, and choose their allocator then; a setenv even
+// from this pre-initialiser would not reach them, as the C library's start-up
+// puts back the environment the program was given. So the program starts
+// itself again with the variable, before any library's constructor has run.
+// Should that fail, the app runs on without it.
+void use_the_system_allocator(int, char** argv, char** envp) {
+  std::vector<char*> env;
+  for (char** entry = envp; *entry != nullptr; ++entry) {
+    if (std::strcmp(*entry, kSystemAllocator) == 0) return;
+    if (std::strncmp(*entry, "Malloc=", 7) != 0) env.push_back(*entry);
+  }
+  env.push_back(const_cast<char*>(kSystemAllocator));
+  env.push_back(nullptr);
+  ::execve("/proc/self/exe", argv, env.data());
+}
+
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kBeforeLibraries)(int, char**, char**) =
+    use_the_system_allocator;
+
+}  // namespace
 
 int main() { return mv::host::run(); }

@@ -46,13 +46,15 @@ GList* icon_list() {
 }  // namespace
 
 MainWindow::MainWindow(Dispatcher& dispatcher)
-    : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), dialogs_(GTK_WINDOW(window_), raw_paths_), bridge_(dispatcher, dialogs_, raw_paths_) {
-  const bool automation = automation_requested();
+    : automation_(automation_requested()),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      dialogs_(GTK_WINDOW(window_), raw_paths_),
+      bridge_(dispatcher, dialogs_, raw_paths_) {
 
   context_ = webkit_web_context_new();
   register_asset_scheme(context_);
 #ifdef MARROWVALE_AUTOMATION_BUILD
-  if (automation) {
+  if (automation_) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
   }
@@ -60,39 +62,18 @@ MainWindow::MainWindow(Dispatcher& dispatcher)
 
   content_ = webkit_user_content_manager_new();
   bridge_.install(content_, kAllowedOrigin);
+  bridge_.after_lock([this] { replace_web_process(); });
 
-  WebKitSettings* settings = webkit_settings_new_with_settings(
+  settings_ = webkit_settings_new_with_settings(
       "enable-developer-extras", kDeveloperTools, "javascript-can-open-windows-automatically", FALSE,
       "enable-back-forward-navigation-gestures", FALSE, nullptr);
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                       content_, "settings", settings, "is-controlled-by-automation", automation,
-                                       nullptr));
-  g_object_unref(settings);
-  bridge_.attach(view_);
-
   // Black until the page paints its own theme.
-  const GdkRGBA black{0.0, 0.0, 0.0, 1.0};
-  webkit_web_view_set_background_color(view_, &black);
-
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_window_close), window_);
-  if (!kDeveloperTools) {
-    g_signal_connect(view_, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                                          WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
-                     nullptr);
-  }
-  // A crashed web process would leave a blank window: load the page again.
-  g_signal_connect(view_, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-                     webkit_web_view_load_uri(view, kStartUrl);
-                   }),
-                   nullptr);
+  view_ = make_view(GdkRGBA{0.0, 0.0, 0.0, 1.0});
   drag_drop_ = std::make_unique<DragDrop>(view_, raw_paths_);
 
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, "Marrowvale");
   gtk_window_set_default_size(window, kWidth, kHeight);
-  gtk_widget_set_size_request(GTK_WIDGET(view_), kMinWidth, kMinHeight);
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(window, TRUE);
   if (GList* icons = icon_list()) {
@@ -120,6 +101,7 @@ MainWindow::~MainWindow() {
     gtk_widget_destroy(window_);
   }
   drag_drop_.reset();
+  g_clear_object(&settings_);
   g_clear_object(&content_);
   g_clear_object(&context_);
 }
@@ -127,6 +109,87 @@ MainWindow::~MainWindow() {
 void MainWindow::show() {
   webkit_web_view_load_uri(view_, kStartUrl);
   gtk_widget_show_all(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+WebKitWebView* MainWindow::make_view(const GdkRGBA& background) {
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                            content_, "settings", settings_, "is-controlled-by-automation",
+                                            automation_, nullptr));
+  webkit_web_view_set_background_color(view, &background);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_window_close), window_);
+  if (!kDeveloperTools) {
+    g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                                         WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                     nullptr);
+  }
+  // A crashed web process would leave a blank window: load the page again.
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* crashed, WebKitWebProcessTerminationReason, gpointer) {
+                     webkit_web_view_load_uri(crashed, kStartUrl);
+                   }),
+                   nullptr);
+  gtk_widget_set_size_request(GTK_WIDGET(view), kMinWidth, kMinHeight);
+  // Only the newest view's page may send commands.
+  bridge_.attach(view);
+  return view;
+}
+
+// The web process that showed the unlocked vault has held the key text in
+// memory the app cannot reach: the page's field, its script strings, the
+// messages to the host. Ending it is the one way to be sure they are gone. The
+// page is loaded in a new view, with a process of its own, asks `status` and
+// shows the unlock screen; its preferences live in local storage and survive.
+// The old view is then dropped, and its process with it. The script run first
+// comes back only after the web process has handled everything sent before
+// it, the lock's answer included; it also tells the page's background, which
+// the new view shows until its page paints.
+void MainWindow::replace_web_process() {
+  struct Asked {
+    MainWindow* self;
+    std::weak_ptr<int> alive;
+    unsigned view;
+  };
+  webkit_web_view_evaluate_javascript(
+      view_, "getComputedStyle(document.body).backgroundColor", -1, "marrowvale-host", nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Asked> asked(static_cast<Asked*>(data));
+        GdkRGBA background{0.0, 0.0, 0.0, 1.0};
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
+          if (jsc_value_is_string(value)) {
+            char* css = jsc_value_to_string(value);
+            GdkRGBA painted;
+            if (gdk_rgba_parse(&painted, css) && painted.alpha == 1.0) background = painted;
+            g_free(css);
+          }
+          g_object_unref(value);
+        }
+        if (!asked->alive.expired()) asked->self->swap_view(asked->view, background);
+      },
+      new Asked{this, alive_, views_});
+  // A page that does not answer (hung) is replaced all the same.
+  g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, 3,
+      +[](gpointer data) -> gboolean {
+        const auto* asked = static_cast<const Asked*>(data);
+        if (!asked->alive.expired()) asked->self->swap_view(asked->view, GdkRGBA{0.0, 0.0, 0.0, 1.0});
+        return G_SOURCE_REMOVE;
+      },
+      new Asked{this, alive_, views_}, +[](gpointer data) { delete static_cast<Asked*>(data); });
+}
+
+void MainWindow::swap_view(unsigned replacing, const GdkRGBA& background) {
+  if (window_ == nullptr || replacing != views_) return;  // closing, or replaced already
+  ++views_;
+  WebKitWebView* old = view_;
+  drag_drop_.reset();
+  view_ = make_view(background);
+  gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(old));  // the window held the only reference
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  drag_drop_ = std::make_unique<DragDrop>(view_, raw_paths_);
+  webkit_web_view_load_uri(view_, kStartUrl);
+  gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
@@ -157,10 +220,10 @@ void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSessio
   webkit_application_info_unref(info);
   // The session drives the one window there is.
   g_signal_connect(session, "create-web-view",
-                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer view) -> WebKitWebView* {
-                     return WEBKIT_WEB_VIEW(view);
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer window) -> WebKitWebView* {
+                     return static_cast<MainWindow*>(window)->view_;
                    }),
-                   self->view_);
+                   self);
 }
 #endif
 

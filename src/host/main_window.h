@@ -24,19 +24,26 @@ class MainWindow {
   void show();
 
  private:
+  WebKitWebView* make_view(const GdkRGBA& background);
+  void replace_web_process();
+  void swap_view(unsigned replacing, const GdkRGBA& background);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
 #ifdef MARROWVALE_AUTOMATION_BUILD
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
 #endif
 
+  bool automation_ = false;
   WebKitWebContext* context_ = nullptr;
+  WebKitSettings* settings_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   RawPaths raw_paths_;
+  unsigned views_ = 0;  // how many views have been replaced
   Dialogs dialogs_;
   PageBridge bridge_;
   std::unique_ptr<DragDrop> drag_drop_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for callbacks that may outlive the window
 };
 
 }  // namespace mv::host

@@ -1,6 +1,7 @@
 #include "host/page_bridge.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,11 +28,13 @@ class PendingReply {
   }
 
   // Safe from any thread: the answer is handed to the main loop, which never
-  // waits for it.
-  static void answer(std::shared_ptr<PendingReply> pending, std::string envelope) {
+  // waits for it. `done` runs there once the page has it.
+  static void answer(std::shared_ptr<PendingReply> pending, std::string envelope,
+                     std::function<void()> done = nullptr) {
     struct Answer {
       std::shared_ptr<PendingReply> pending;
       std::string envelope;
+      std::function<void()> done;
     };
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
@@ -40,9 +43,10 @@ class PendingReply {
           JSCValue* value = jsc_value_new_string(a->pending->context_, a->envelope.c_str());
           webkit_script_message_reply_return_value(a->pending->reply_, value);
           g_object_unref(value);
+          if (a->done) a->done();
           return G_SOURCE_REMOVE;
         },
-        new Answer{std::move(pending), std::move(envelope)}, nullptr);
+        new Answer{std::move(pending), std::move(envelope), std::move(done)}, nullptr);
   }
 
  private:
@@ -119,8 +123,19 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
     }
     nlohmann::json args = message.contains("args") ? std::move(message["args"]) : nlohmann::json::object();
     raw_paths_.restore(args);
-    dispatcher_.submit(cmd->get<std::string>(), std::move(args), [pending](CommandOutcome outcome) {
-      PendingReply::answer(pending, outcome ? ok_envelope(*outcome) : err_envelope(outcome.error()));
+    const bool lock = cmd->get<std::string>() == "lock";
+    ++traffic_->in_flight;
+    dispatcher_.submit(cmd->get<std::string>(), std::move(args), [pending, lock, traffic = traffic_](CommandOutcome outcome) {
+      const bool locked = lock && outcome.has_value();
+      PendingReply::answer(pending, outcome ? ok_envelope(*outcome) : err_envelope(outcome.error()), [traffic, locked] {
+        --traffic->in_flight;
+        traffic->locked = traffic->locked || locked;
+        // The answers still owed to the page are given first: the page that
+        // asked must not be torn down under them.
+        if (!traffic->locked || traffic->in_flight > 0) return;
+        traffic->locked = false;
+        if (traffic->after_lock) traffic->after_lock();
+      });
     });
     return;
   }

@@ -2,6 +2,9 @@
 // The page's command channel: messages from `window.marrowvale` arrive on the
 // main thread, command bodies run on the dispatcher's workers, and every answer
 // goes back to the page from the main thread.
+#include <functional>
+#include <memory>
+
 #include <webkit2/webkit2.h>
 
 #include "host/dialogs.h"
@@ -23,7 +26,19 @@ class PageBridge {
   // The view whose page may send messages; until then none is accepted.
   void attach(WebKitWebView* view) { view_ = view; }
 
+  // Called on the main thread once a successful `lock` has been answered and
+  // no other command of the page is waiting for its answer.
+  void after_lock(std::function<void()> then) { traffic_->after_lock = std::move(then); }
+
  private:
+  // Commands not yet answered and whether a lock succeeded meanwhile; shared
+  // with the answers still on their way to the main loop.
+  struct Traffic {
+    int in_flight = 0;
+    bool locked = false;
+    std::function<void()> after_lock;
+  };
+
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer self);
   void handle(char* text, WebKitScriptMessageReply* reply, JSCContext* context);
@@ -33,6 +48,7 @@ class PageBridge {
   RawPaths& raw_paths_;
   WebKitWebView* view_ = nullptr;
   std::string page_origin_;
+  std::shared_ptr<Traffic> traffic_ = std::make_shared<Traffic>();
 };
 
 }  // namespace mv::host

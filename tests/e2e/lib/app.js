@@ -2,14 +2,14 @@
 // gives the scenario a selenium session on its window, plus the X tools that
 // act as the user (xdotool, python3-xlib) and a screenshot at the end.
 import { execFile, spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync, existsSync, writeFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, existsSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { Capabilities, WebDriver } from "selenium-webdriver";
+import { Capabilities, Key, WebDriver } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
 
 const run = promisify(execFile);
@@ -195,6 +195,48 @@ class App {
     return file;
   }
 
+  // The processes the app started (the web engine's helpers), with their names.
+  children() {
+    return descendants(this.pid);
+  }
+
+  webProcesses() {
+    return this.children()
+      .filter((child) => child.name.startsWith("WebKitWebProc"))
+      .map((child) => child.pid);
+  }
+
+  // Locking ends the web view that showed the vault, and its web process,
+  // and loads the page again in a new one. Runs `act`, which locks, waits
+  // until the old process has gone, and leaves the session on the new page,
+  // ready; answers what `act` answered.
+  async replacingPage(act) {
+    const before = this.webProcesses();
+    const handle = await this.driver.getWindowHandle();
+    let result;
+    try {
+      result = await act();
+    } catch (error) {
+      // Keys that lock can be cut short: the rest of the chain went to a page already gone.
+      if (error.name !== "NoSuchWindowError") throw error;
+    }
+    await until("the web process of the unlocked vault to end", () => before.every((pid) => !alive(pid)));
+    const fresh = await until("the new page", async () => (await this.driver.getAllWindowHandles()).find((h) => h !== handle));
+    await this.driver.switchTo().window(fresh);
+    // Nothing stays held down from a chain that was cut short: the driver
+    // forgets its keys, and the window's own record of held modifiers (which
+    // may have missed a release sent to the page that was dropped) is reset
+    // by pressing and releasing each.
+    await this.driver.actions().clear();
+    let chain = this.driver.actions();
+    for (const key of [Key.SHIFT, Key.CONTROL, Key.ALT]) chain = chain.keyDown(key).keyUp(key);
+    await chain.perform();
+    await until("the new page to be ready", () =>
+      this.driver.executeScript("return document.readyState === 'complete' && !!window.marrowvale"),
+    );
+    return result;
+  }
+
   running() {
     try {
       process.kill(this.pid, 0);
@@ -269,6 +311,42 @@ class App {
       return true;
     }, 30000);
   }
+}
+
+// A process that has ended, even if its parent has not collected it yet, is gone.
+function alive(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
+// Every process below `pid`, children first, as {pid, name}.
+export function descendants(pid) {
+  const childrenOf = (parent) => {
+    const found = [];
+    try {
+      for (const task of readdirSync(`/proc/${parent}/task`))
+        found.push(...readFileSync(`/proc/${parent}/task/${task}/children`, "utf8").split(" ").filter(Boolean).map(Number));
+    } catch {
+      // ended meanwhile
+    }
+    return found;
+  };
+  const result = [];
+  for (const queue = childrenOf(pid); queue.length > 0; ) {
+    const child = queue.shift();
+    let name = "";
+    try {
+      name = readFileSync(`/proc/${child}/comm`, "utf8").trim();
+    } catch {
+      continue;
+    }
+    result.push({ pid: child, name });
+    queue.push(...childrenOf(child));
+  }
+  return result;
 }
 
 export function exists(path) {

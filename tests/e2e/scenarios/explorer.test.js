@@ -248,7 +248,7 @@ test("hide, browse, preview, open, restore, organise and lock in the real window
 
     // Lock by Ctrl+L and by the header's button: the same files come back with the key.
     for (const lock of [() => press(d, Key.CONTROL, "l"), async () => (await d.findElement(By.xpath("//header//button[normalize-space(.)='Lock']"))).click()]) {
-      await lock();
+      await app.replacingPage(lock);
       const keyField = await waitFor(d, seleniumUntil.elementLocated(By.css("input[type=password]")), 10000);
       assert.equal(await d.findElements(By.css(".row")).then((e) => e.length), 0, "nothing of the vault stays on screen");
       await keyField.sendKeys(vaultKey, Key.ENTER);

@@ -22,22 +22,25 @@ test("commands answer the page: values resolve, failures reject with the message
       ["unlock", { key: "uma chave longa o bastante" }, { ok: null }],
     ];
     for (const [cmd, args, expected] of cases) {
-      assert.deepEqual(await app.invoke(cmd, args), expected, `${cmd} ${JSON.stringify(args)}`);
+      // A lock also replaces the page (and its web process): the next call goes to the new one.
+      const call = () => app.invoke(cmd, args);
+      assert.deepEqual(await (cmd === "lock" ? app.replacingPage(call) : call()), expected, `${cmd} ${JSON.stringify(args)}`);
     }
     // Undecodable arguments reject with a text of the host's own (a string).
     const bad = await app.invoke("hide_file", { path: "/x", folder: 5 });
     assert.equal(typeof bad.err, "string");
     assert.ok(bad.err.length > 0);
 
-    // Calls in flight together all come back, each with its own answer.
-    const answers = await app.driver.executeAsyncScript(`
+    // Calls in flight together all come back, each with its own answer: the
+    // page is replaced after a lock only once nothing is owed to it.
+    const answers = await app.replacingPage(() => app.driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       Promise.allSettled([
         window.marrowvale.invoke("status"),
         window.marrowvale.invoke("lock"),
         window.marrowvale.invoke("nope"),
         window.marrowvale.invoke("status"),
-      ]).then(done);`);
+      ]).then(done);`));
     assert.deepEqual(
       answers.map((a) => (a.status === "fulfilled" ? a.value : a.reason)),
       ["unlocked", null, "command nope not found", "locked"],

@@ -3,13 +3,21 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { secretProbeBinary, startApp, x } from "../lib/app.js";
+import { By, until as seleniumUntil } from "selenium-webdriver";
 
-// The window's own process: after lock, neither the master key nor any file key
-// may remain anywhere in its memory, freed blocks included.
-test("after lock the window's process holds no master key and no file key", async (t) => {
+import { secretProbeBinary, sleep, startApp, waitFor, x } from "../lib/app.js";
+
+// After lock, no process of the app holds the key text, the master key or any
+// file key anywhere in its memory, freed blocks included: not the window's
+// process (the commands, the web engine's copies of the page's messages) and
+// not the web engine's helpers (the page's field and script strings lived in
+// the web process, which locking replaces).
+test("after lock no process of the app holds the key text, the master key or a file key", async (t) => {
   const app = await startApp("secrets");
+  const d = app.driver;
   const key = "Quokka-zircon-Lantern-5102-unique";
+  const vault = join(app.dirs.data, "com.ostrinaworks.app", "vault");
+  const probe = async (pid) => JSON.parse(await x(secretProbeBinary, pid, vault, key));
   try {
     assert.deepEqual(await app.invoke("create_vault", { key }), { ok: null });
     const picture = join(app.dirs.files, "beach.jpg");
@@ -26,28 +34,40 @@ test("after lock the window's process holds no master key and no file key", asyn
     assert.ok((await app.invoke("thumbnail", { id: ids[0] })).ok);
     assert.ok((await app.invoke("preview", { id: ids[0] })).ok);
     assert.deepEqual(await app.invoke("restore_file", { id: ids[1], dest: join(app.dirs.files, "back.txt") }), { ok: null });
-    assert.deepEqual(await app.invoke("lock"), { ok: null });
-    assert.deepEqual(await app.invoke("unlock", { key }), { ok: null });
+    assert.deepEqual(await app.replacingPage(() => app.invoke("lock")), { ok: null });
+    // The page that comes back shows the unlock screen; the key goes in its
+    // field, as a user types it.
+    const field = await waitFor(d, seleniumUntil.elementLocated(By.css("input[type=password]")), 10000);
+    await field.sendKeys(key, "\uE007");
+    await waitFor(d, async () => (await app.invoke("status")).ok === "unlocked", 20000, "the vault to unlock");
 
-    const vault = join(app.dirs.data, "com.ostrinaworks.app", "vault");
-    const probe = async () => {
-      const started = Date.now();
-      const result = JSON.parse(await x(secretProbeBinary, app.pid, vault, key));
-      t.diagnostic(`memory searched in ${Date.now() - started} ms`);
-      return result;
-    };
-    const unlocked = await probe();
+    const unlocked = await probe(app.pid);
     assert.equal(unlocked.files, 2, "three hidden, one restored");
-    // The search works: while unlocked the master key is there to be found.
+    // The search works: while unlocked the master key is there to be found,
+    // and the page's process has the key text.
     assert.ok(unlocked.found.includes("master key"), JSON.stringify(unlocked));
+    const [webProcess] = app.webProcesses();
+    assert.ok((await probe(webProcess)).found.includes("key text"));
 
-    assert.deepEqual(await app.invoke("lock"), { ok: null });
-    const locked = await probe();
-    // The key text also travels through the web engine's own memory (the page's
-    // field, its script strings, the message to the app), which this app does
-    // not manage; it is reported, not asserted.
-    t.diagnostic(`after lock, found: ${JSON.stringify(locked.found)}`);
-    assert.deepEqual(locked.found.filter((name) => name !== "key text"), []);
+    assert.deepEqual(await app.replacingPage(() => app.invoke("lock")), { ok: null });
+    await waitFor(d, seleniumUntil.elementLocated(By.css("input[type=password]")), 10000);
+    assert.deepEqual(await app.invoke("status"), { ok: "locked" });
+    const helpers = app.children();
+    t.diagnostic(`the app's processes: ${JSON.stringify(helpers.map((c) => c.name))}`);
+    assert.ok(helpers.some((c) => c.name.startsWith("WebKitWebProc")), "a web process to search");
+    assert.ok(helpers.some((c) => c.name.startsWith("WebKitNetwork")), "a network process to search");
+    for (const helper of helpers) {
+      assert.deepEqual((await probe(helper.pid)).found, [], `${helper.name} (${helper.pid})`);
+    }
+    // The web engine turns each message from the page into script values of a
+    // context of its own in this process, and drops that context (and the key
+    // text with it) once it has been idle for ten seconds.
+    let found;
+    for (const end = Date.now() + 60000; ; await sleep(1000)) {
+      ({ found } = await probe(app.pid));
+      if (found.length === 0 || Date.now() > end) break;
+    }
+    assert.deepEqual(found, [], "the window's process");
   } finally {
     await app.stop();
   }

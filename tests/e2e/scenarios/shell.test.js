@@ -98,8 +98,10 @@ async function createVault(d, lang) {
   await waitText(d, lang.empty);
 }
 
-async function lockByButton(d, lang) {
-  await (await d.findElement(By.xpath(`//header//button[normalize-space(.)=${JSON.stringify(lang.lock)}]`))).click();
+// Locking also replaces the page, in a new web process.
+async function lockByButton(app, lang) {
+  const d = app.driver;
+  await app.replacingPage(async () => (await d.findElement(By.xpath(`//header//button[normalize-space(.)=${JSON.stringify(lang.lock)}]`))).click());
   await waitText(d, lang.locked);
 }
 
@@ -159,7 +161,7 @@ test("a new user sets language and theme on the setup screen, creates a vault, l
 
     await createVault(d, english);
     await app.shot("vault-light");
-    await lockByButton(d, english);
+    await lockByButton(app, english);
     await checkAuthLayout(d, false);
     await app.shot("unlock-light");
     await unlock(d, english, await mistype(d, english));
@@ -168,7 +170,7 @@ test("a new user sets language and theme on the setup screen, creates a vault, l
     await choosePreferences(d, async () => (await d.findElement(By.xpath("//header//button[normalize-space(.)='Preferences']"))).click(), ["dark"]);
     assert.equal((await theme(d)).theme, "dark");
     await app.shot("vault-dark");
-    await d.actions().keyDown(Key.CONTROL).sendKeys("l").keyUp(Key.CONTROL).perform();
+    await app.replacingPage(() => d.actions().keyDown(Key.CONTROL).sendKeys("l").keyUp(Key.CONTROL).perform());
     await waitText(d, english.locked);
     await checkAuthLayout(d, true);
     await app.shot("unlock-dark");
@@ -191,7 +193,7 @@ for (const lang of languages.filter((l) => l !== english)) {
       await choosePreferences(d, cornerButton(d), [lang.name]);
       assert.equal(await d.executeScript("return document.documentElement.lang"), lang.locale);
       await createVault(d, lang);
-      await lockByButton(d, lang);
+      await lockByButton(app, lang);
       await unlock(d, lang, await mistype(d, lang));
     } catch (error) {
       await app.shot(`shell-${lang.locale}-failure`).catch(() => {});
