@@ -96,6 +96,7 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
 
 void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext* context) {
   auto pending = std::make_shared<PendingReply>(reply, context);
+  ++messages_;
   // The handler is reachable from whatever document the view shows. Only the
   // app's own page may run commands or open dialogs.
   const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;

@@ -2,6 +2,7 @@
 // The page's command channel: messages from `window.marrowvale` arrive on the
 // main thread, command bodies run on the dispatcher's workers, and every answer
 // goes back to the page from the main thread.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,8 @@ class PageBridge {
   // Called on the main thread once a successful `lock` has been answered and
   // no other command of the page is waiting for its answer.
   void after_lock(std::function<void()> then) { traffic_->after_lock = std::move(then); }
+  // How many messages the page has sent so far.
+  std::uint64_t messages() const { return messages_; }
 
  private:
   // Commands not yet answered and whether a lock succeeded meanwhile; shared
@@ -49,6 +52,7 @@ class PageBridge {
   WebKitWebView* view_ = nullptr;
   std::string page_origin_;
   std::shared_ptr<Traffic> traffic_ = std::make_shared<Traffic>();
+  std::uint64_t messages_ = 0;
 };
 
 }  // namespace mv::host
