@@ -1,6 +1,6 @@
 import { useId, useLayoutEffect, useRef, type ChangeEvent, type FormEvent } from "react";
 import type { Messages } from "../../../../lib/i18n/messages";
-import { Modal } from "./Modal";
+import { Modal } from "../../../../components/Modal";
 
 export interface FolderNameState {
   mode: "create" | "rename";
@@ -58,7 +58,7 @@ export function FolderNameDialog({ t, state, onChange, onCancel, onSubmit }: {
     if (!state.busy && !blank) onSubmit();
   };
   return (
-    <Modal width={400} label={title}>
+    <Modal look="explorer" width={400} label={title}>
       <form onSubmit={submit} noValidate>
         <h2 className="mv-dialog-title">{title}</h2>
         <input

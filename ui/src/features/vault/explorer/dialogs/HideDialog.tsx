@@ -1,7 +1,7 @@
 import type { Messages } from "../../../../lib/i18n/messages";
 import { CheckIcon } from "../components/icons";
 import { Spinner } from "../../../../components/Spinner";
-import { Modal } from "./Modal";
+import { Modal } from "../../../../components/Modal";
 
 export interface HideState {
   items: { path: string; name: string }[];
@@ -25,7 +25,7 @@ export function HideDialog({ t, state, onCancel, onConfirm, onClose }: {
   if (state.phase === "confirm") {
     const around = t.protectedIn(n);
     return (
-      <Modal width={400} label={t.hideQ(n)}>
+      <Modal look="explorer" width={400} label={t.hideQ(n)}>
         <h2 className="mv-dialog-title">{t.hideQ(n)}</h2>
         <ul className="hide-names">
           {state.items.slice(0, shownNames).map((item, i) => (
@@ -52,7 +52,7 @@ export function HideDialog({ t, state, onCancel, onConfirm, onClose }: {
   }
   if (state.phase === "working") {
     return (
-      <Modal width={400} label={t.protecting}>
+      <Modal look="explorer" width={400} label={t.protecting}>
         <div className="hide-working">
           <Spinner />
           <h2 className="mv-dialog-title">{t.protecting}</h2>
@@ -70,7 +70,7 @@ export function HideDialog({ t, state, onCancel, onConfirm, onClose }: {
   }
   if (state.failures.length === 0) {
     return (
-      <Modal width={400} label={t.doneTitle(n)}>
+      <Modal look="explorer" width={400} label={t.doneTitle(n)}>
         <div className="hide-done">
           <span className="hide-check">
             <CheckIcon size={26} />
@@ -82,7 +82,7 @@ export function HideDialog({ t, state, onCancel, onConfirm, onClose }: {
   }
   const title = state.failures.length === n ? t.failAll : t.failSome;
   return (
-    <Modal width={400} label={title}>
+    <Modal look="explorer" width={400} label={title}>
       <h2 className="mv-dialog-title">{title}</h2>
       <ul className="hide-failures">
         {state.failures.map((f, i) => (

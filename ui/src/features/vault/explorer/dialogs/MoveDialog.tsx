@@ -2,7 +2,7 @@ import type { Messages } from "../../../../lib/i18n/messages";
 import { FolderIcon } from "../components/icons";
 import type { FolderId } from "../model";
 import type { TreeRow } from "../folderTree";
-import { Modal } from "./Modal";
+import { Modal } from "../../../../components/Modal";
 
 export function MoveDialog({ t, count, rows, target, onChoose, onCancel, onMove }: {
   t: Messages;
@@ -15,7 +15,7 @@ export function MoveDialog({ t, count, rows, target, onChoose, onCancel, onMove 
 }) {
   const title = count === 1 ? t.moveTo : t.moveN(count);
   return (
-    <Modal width={420} label={title}>
+    <Modal look="explorer" width={420} label={title}>
       <h2 className="mv-dialog-title">{title}</h2>
       <div className="move-tree" role="listbox" aria-label={title}>
         {rows.map((row) => (
