@@ -11,6 +11,7 @@ import { breadcrumb, folderMap, splitKeys, type FileView, type FolderObj, type L
 import { initialSort, nextSort, visibleItems, type Sort } from "./order";
 import { gridGeometry, listSpan, scrollToShow } from "./layout";
 import { moveSelection } from "./selection";
+import { closing, isModal, noOverlay, type Overlay } from "./overlay";
 
 const folder = (id: string, name: string, parent: string | null = null): FolderObj => ({ id, name, parent, created: 1 });
 const file = (id: string, name: string, extra: Partial<FileView> = {}): FileView => ({
@@ -309,5 +310,31 @@ describe("item area geometry", () => {
     expect(scrollToShow(v, 1100, 44, 42)).toBe(1000);
     expect(scrollToShow(v, 1010, 44, 42)).toBe(968);
     expect(scrollToShow(v, 1390, 44, 42)).toBe(1034);
+  });
+});
+
+describe("overlay", () => {
+  const hide: Overlay = {
+    kind: "hide",
+    target: null,
+    dialog: { items: [], targetName: "", phase: "done", index: 0, failures: [] },
+  };
+  const overlays: [Overlay, boolean][] = [
+    [noOverlay, false],
+    [{ kind: "menu", x: 1, y: 2, key: null }, false],
+    [{ kind: "name", dialog: { mode: "create", value: "", busy: false, error: "" } }, true],
+    [{ kind: "move", files: [], folders: [], target: null }, true],
+    [hide, true],
+    [{ kind: "viewer", id: "a" }, true],
+  ];
+
+  test.each(overlays)("%o holds the keyboard and new batches: %s", (overlay, modal) => {
+    expect(isModal(overlay)).toBe(modal);
+  });
+
+  test("closing one kind leaves any other open", () => {
+    for (const [overlay] of overlays) {
+      expect(closing("hide")(overlay)).toBe(overlay === hide ? noOverlay : overlay);
+    }
   });
 });
