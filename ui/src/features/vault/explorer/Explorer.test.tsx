@@ -328,6 +328,13 @@ describe("item actions", () => {
     const viewer = await screen.findByRole("dialog");
     expect(viewer).toHaveTextContent("3 of 3");
     await waitFor(() => expect(within(viewer).getByRole("img")).toHaveAttribute("src", "data:image/jpeg;base64,bigp2"));
+    // It holds the keyboard focus: Tab goes round its own buttons.
+    expect(viewer).toHaveFocus();
+    const buttons = within(viewer).getAllByRole("button");
+    await user.tab({ shift: true });
+    expect(buttons[buttons.length - 1]).toHaveFocus();
+    await user.tab();
+    expect(buttons[0]).toHaveFocus();
     // Viewer keys do not reach the explorer's own map.
     await user.keyboard("{ArrowRight}");
     expect(viewer).toHaveTextContent("one.jpg");

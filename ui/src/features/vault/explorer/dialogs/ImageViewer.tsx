@@ -4,6 +4,7 @@ import type { Messages } from "../../../../lib/i18n/messages";
 import { ChevronLeft, ChevronRight, CloseIcon } from "../components/icons";
 import type { FileView } from "../model";
 import { Spinner } from "../../../../components/Spinner";
+import { useFocusTrap } from "../../../../components/useFocusTrap";
 
 type Stage = { id: string; image: string } | { id: string; text: string } | { id: string; loading: true };
 
@@ -27,6 +28,7 @@ export function ImageViewer({ t, images, id, sizeText, preview, onShow, onClose,
   onRestore(file: FileView): void;
 }) {
   const [stage, setStage] = useState<Stage>({ id, loading: true });
+  const trap = useFocusTrap<HTMLDivElement>();
   const file = images.find((f) => f.id === id);
   const position = images.findIndex((f) => f.id === id);
 
@@ -69,7 +71,7 @@ export function ImageViewer({ t, images, id, sizeText, preview, onShow, onClose,
   const stop = (e: React.MouseEvent) => e.stopPropagation();
 
   return (
-    <div className="viewer" role="dialog" aria-modal="true" aria-label={file?.name} onClick={onClose}>
+    <div ref={trap.ref} className="viewer" role="dialog" aria-modal="true" aria-label={file?.name} tabIndex={-1} onKeyDown={trap.onKeyDown} onClick={onClose}>
       <div className="viewer-bar" onClick={stop}>
         <span className="viewer-name" title={file?.name}>
           {file?.name}
