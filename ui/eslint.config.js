@@ -30,7 +30,7 @@ const boundaries = {
       if (typeof source !== "string" || !source.startsWith(".")) return;
       const target = path.relative(srcDir, path.resolve(path.dirname(context.filename), source)).split(path.sep);
       if (target[0] === "AppRoot" || target[0] === "main") {
-        context.report({ node: node.source, message: "Only the entry may import the app root." });
+        context.report({ node: node.source, message: "Features and shared modules must not import the app root." });
       } else if (target[0] !== "features") {
         return;
       } else if (from.shared) {
