@@ -1,6 +1,6 @@
 #pragma once
 // The script the host adds to the page before the page's own script runs. It
-// defines `window.marrowvale` (see ui/src/platform/host.ts) on top of the
+// defines `window.marrowvale` (see ui/src/lib/host.ts) on top of the
 // message handler named kMessageHandler.
 namespace mv::host {
 

@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useState } from "react";
-import { backend } from "./backend/backend";
-import { PrefsProvider } from "./prefs/Prefs";
-import { SetupScreen } from "./screens/setup/SetupScreen";
-import { UnlockScreen } from "./screens/unlock/UnlockScreen";
-import { VaultScreen } from "./vault/VaultScreen";
+import { backend } from "./lib/backend/backend";
+import { PrefsProvider } from "./lib/prefs/Prefs";
+import { SetupScreen } from "./features/setup/SetupScreen";
+import { UnlockScreen } from "./features/unlock/UnlockScreen";
+import { VaultScreen } from "./features/vault/VaultScreen";
 
 type ScreenState = "waiting" | "none" | "locked" | "unlocked";
 

@@ -1,5 +1,5 @@
 import { vi } from "vitest";
-import type { MarrowvaleHost } from "../platform/host";
+import type { MarrowvaleHost } from "../lib/host";
 
 type Answer = unknown | ((args: Record<string, unknown> | undefined) => unknown);
 

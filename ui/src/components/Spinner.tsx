@@ -1,0 +1,3 @@
+export function Spinner() {
+  return <span className="mv-spinner" aria-hidden="true" />;
+}

@@ -1,0 +1,112 @@
+import { useId, useState, type FormEvent } from "react";
+import { backend, openSupport } from "../../lib/backend/backend";
+import { ErrorLine } from "../../components/ErrorLine";
+import { Logo } from "../../components/Logo";
+import { useAlive, useLatest } from "../../components/useAlive";
+import { errorText } from "../../lib/i18n/errorText";
+import { usePrefs } from "../../lib/prefs/Prefs";
+import { SettingsCornerButton } from "../settings";
+import { keyLength, minKeyLength, rateKey } from "./rateKey";
+
+export function SetupScreen({ onCreated }: { onCreated(): void }) {
+  const { t } = usePrefs();
+  const latestT = useLatest(t);
+  const alive = useAlive();
+  const id = useId();
+  const [key, setKey] = useState("");
+  const [confirmation, setConfirmation] = useState("");
+  const [acknowledged, setAcknowledged] = useState(false);
+  const [error, setError] = useState("");
+  const [busy, setBusy] = useState(false);
+  const rating = rateKey(key, t);
+
+  async function submit(event: FormEvent) {
+    event.preventDefault();
+    if (busy) return;
+    if (keyLength(key) < minKeyLength) return setError(t.errMin(minKeyLength));
+    if (key !== confirmation) return setError(t.errMismatch);
+    if (!acknowledged) return setError(t.errAck);
+    setError("");
+    setBusy(true);
+    try {
+      await backend.create(key);
+      if (!alive.current) return;
+      setKey("");
+      setConfirmation("");
+      onCreated();
+    } catch (rejection) {
+      if (!alive.current) return;
+      setError(errorText(latestT.current, rejection));
+      setBusy(false);
+    }
+  }
+
+  return (
+    <main className="screen auth-screen">
+      <SettingsCornerButton />
+      <div className="auth-column">
+        <Logo />
+        <h1 className="auth-title">{t.setupTitle}</h1>
+        <p className="auth-lead">{t.setupLead}</p>
+        <form className="auth-form" noValidate onSubmit={submit}>
+          <label className="field-label" htmlFor={`${id}-key`}>
+            {t.createKey}
+          </label>
+          <input
+            id={`${id}-key`}
+            className="field"
+            type="password"
+            autoComplete="new-password"
+            autoFocus
+            disabled={busy}
+            value={key}
+            onChange={(event) => setKey(event.target.value)}
+          />
+          <div className="meter" aria-live="polite">
+            {rating.score > 0 && (
+              <>
+                <div className="meter-bars" aria-hidden="true">
+                  {[1, 2, 3, 4].map((bar) => (
+                    <span key={bar} className={bar <= rating.score ? "meter-bar filled" : "meter-bar"} />
+                  ))}
+                </div>
+                <div className="meter-text">
+                  <span className="meter-label">{rating.label}</span>
+                  <span className="meter-hint">{rating.hint}</span>
+                </div>
+              </>
+            )}
+          </div>
+          <label className="field-label" htmlFor={`${id}-confirm`}>
+            {t.confirmKey}
+          </label>
+          <input
+            id={`${id}-confirm`}
+            className="field"
+            type="password"
+            autoComplete="new-password"
+            disabled={busy}
+            value={confirmation}
+            onChange={(event) => setConfirmation(event.target.value)}
+          />
+          <label className="ack">
+            <input
+              type="checkbox"
+              disabled={busy}
+              checked={acknowledged}
+              onChange={(event) => setAcknowledged(event.target.checked)}
+            />
+            <span>{t.ack}</span>
+          </label>
+          <ErrorLine text={error} />
+          <button type="submit" className="primary-btn" disabled={busy || key === "" || confirmation === ""}>
+            {busy ? t.creating : t.create}
+          </button>
+        </form>
+        <button type="button" className="link-btn" onClick={openSupport}>
+          {t.support}
+        </button>
+      </div>
+    </main>
+  );
+}

@@ -1,0 +1,92 @@
+import { useEffect, useId, useRef, useState, type FormEvent } from "react";
+import { backend, openSupport } from "../../lib/backend/backend";
+import { ErrorLine } from "../../components/ErrorLine";
+import { Icon } from "../../components/Icon";
+import { Logo } from "../../components/Logo";
+import { useAlive, useLatest } from "../../components/useAlive";
+import { errorText } from "../../lib/i18n/errorText";
+import { usePrefs } from "../../lib/prefs/Prefs";
+import { SettingsCornerButton } from "../settings";
+
+export function UnlockScreen({ onUnlocked }: { onUnlocked(): void }) {
+  const { t } = usePrefs();
+  const latestT = useLatest(t);
+  const alive = useAlive();
+  const id = useId();
+  const field = useRef<HTMLInputElement>(null);
+  const [key, setKey] = useState("");
+  const [shown, setShown] = useState(false);
+  const [error, setError] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [failures, setFailures] = useState(0);
+
+  // Runs once the field is enabled again: every failure replays the shake and
+  // puts the focus back so the user can correct the key at once.
+  useEffect(() => {
+    const input = field.current;
+    if (failures === 0 || !input) return;
+    input.classList.remove("shake");
+    void input.offsetWidth; // restart the animation
+    input.classList.add("shake");
+    input.addEventListener("animationend", () => input.classList.remove("shake"), { once: true });
+    input.focus();
+  }, [failures]);
+
+  async function submit(event: FormEvent) {
+    event.preventDefault();
+    if (busy || key === "") return;
+    setBusy(true);
+    setError("");
+    try {
+      await backend.unlock(key);
+      if (!alive.current) return;
+      setKey("");
+      onUnlocked();
+    } catch (rejection) {
+      if (!alive.current) return;
+      setError(errorText(latestT.current, rejection));
+      setBusy(false);
+      setFailures((n) => n + 1);
+    }
+  }
+
+  return (
+    <main className="screen auth-screen">
+      <SettingsCornerButton />
+      <div className="auth-column">
+        <div className="lock-badge">
+          <Icon name="lock" size={28} />
+        </div>
+        <Logo />
+        <p className="auth-lead">{t.lockedLead}</p>
+        <form className="auth-form" noValidate onSubmit={submit}>
+          <label className="visually-hidden" htmlFor={`${id}-key`}>
+            {t.accessKey}
+          </label>
+          <input
+            ref={field}
+            id={`${id}-key`}
+            className="field"
+            type={shown ? "text" : "password"}
+            placeholder={t.accessKey}
+            autoComplete="current-password"
+            autoFocus
+            disabled={busy}
+            value={key}
+            onChange={(event) => setKey(event.target.value)}
+          />
+          <ErrorLine text={error} />
+          <button type="submit" className="primary-btn" disabled={busy || key === ""}>
+            {busy ? t.unlocking : t.unlock}
+          </button>
+        </form>
+        <button type="button" className="link-btn" onClick={() => setShown((s) => !s)}>
+          {shown ? t.hideKey : t.showKey}
+        </button>
+        <button type="button" className="link-btn faint" onClick={openSupport}>
+          {t.support}
+        </button>
+      </div>
+    </main>
+  );
+}

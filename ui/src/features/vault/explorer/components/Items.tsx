@@ -1,0 +1,129 @@
+import { memo } from "react";
+import type { Messages } from "../../../../lib/i18n/messages";
+import { extensionBadge, isImage, typeLabel } from "../fileTypes";
+import type { LocaleFormat } from "../format";
+import { FolderIcon, PageIcon } from "./icons";
+import { fileTime, type FileView, type VisibleItem } from "../model";
+import type { Sort, SortKey } from "../order";
+
+// Rows and tiles carry their key in `data-key`; the item area handles their clicks in
+// one place, so a row re-renders only when its own props change.
+
+function FileGlyph({ file, thumb, size }: { file: FileView; thumb: string | null | undefined; size: number }) {
+  if (thumb) return <img className="thumb" src={thumb} alt="" draggable={false} />;
+  const badge = extensionBadge(file.name);
+  return (
+    <span className="page-glyph">
+      <PageIcon size={size} />
+      {badge && <span className="ext-badge">{badge}</span>}
+    </span>
+  );
+}
+
+interface ItemProps {
+  item: VisibleItem;
+  // Where the box sits in the item area (absolute, see layout.ts).
+  top: number;
+  selected: boolean;
+  target: boolean;
+  thumb: string | null | undefined;
+  busy: boolean;
+  t: Messages;
+  fmt: LocaleFormat;
+}
+
+const itemClass = (base: string, selected: boolean, target: boolean) =>
+  `${base}${selected ? " selected" : ""}${target ? " drop-target" : ""}`;
+
+export const ListRow = memo(function ListRow({ item, top, selected, target, thumb, busy, t, fmt }: ItemProps) {
+  const style = { top };
+  if (item.kind === "folder") {
+    const f = item.folder;
+    return (
+      <div role="row" aria-selected={selected} className={itemClass("row", selected, target)} style={style} data-key={item.key} data-drop={f.id}>
+        <div role="gridcell" className="cell cell-name">
+          <span className="icon-box">
+            <FolderIcon size={20} />
+          </span>
+          <span className="name-text" title={f.name}>
+            {f.name}
+          </span>
+        </div>
+        <div role="gridcell" className="cell cell-date">{fmt.formatDate(f.created)}</div>
+        <div role="gridcell" className="cell cell-type">{t.folderType}</div>
+        <div role="gridcell" className="cell cell-size" />
+        <div role="gridcell" className="cell cell-actions" />
+      </div>
+    );
+  }
+  const f = item.file;
+  return (
+    <div role="row" aria-selected={selected} className={itemClass("row", selected, target)} style={style} data-key={item.key}>
+      <div role="gridcell" className="cell cell-name">
+        <span className="icon-box">
+          <FileGlyph file={f} thumb={thumb} size={20} />
+        </span>
+        <span className="name-text" title={f.name}>
+          {f.name}
+        </span>
+      </div>
+      <div role="gridcell" className="cell cell-date">{fmt.formatDate(fileTime(f))}</div>
+      <div role="gridcell" className="cell cell-type">{typeLabel(t, f.name)}</div>
+      <div role="gridcell" className="cell cell-size">{fmt.formatListSize(f.size)}</div>
+      <div role="gridcell" className="cell cell-actions">
+        <button type="button" className="row-btn" data-action="activate" disabled={busy}>
+          {isImage(f.name) ? t.view : t.open}
+        </button>
+        <button type="button" className="row-btn" data-action="restore" disabled={busy}>
+          {t.restore}
+        </button>
+      </div>
+    </div>
+  );
+});
+
+export const Tile = memo(function Tile({ item, top, left, width, height, selected, target, thumb, t, fmt }: ItemProps & { left: number; width: number; height: number }) {
+  const folder = item.kind === "folder" ? item.folder : null;
+  const name = folder ? folder.name : item.kind === "file" ? item.file.name : "";
+  return (
+    <div
+      role="gridcell"
+      aria-selected={selected}
+      className={itemClass("tile", selected, target)}
+      style={{ top, left, width, height }}
+      data-key={item.key}
+      data-drop={folder?.id}
+    >
+      <div className="tile-media">
+        {item.kind === "folder" ? <FolderIcon size={56} /> : <FileGlyph file={item.file} thumb={thumb} size={52} />}
+      </div>
+      <div className="tile-name" title={name}>
+        {name}
+      </div>
+      <div className="tile-meta">{item.kind === "folder" ? t.folder : fmt.formatSize(item.file.size)}</div>
+    </div>
+  );
+});
+
+const columns: { key: SortKey; text: (t: Messages) => string }[] = [
+  { key: "name", text: (t) => t.colName },
+  { key: "date", text: (t) => t.colDate },
+  { key: "type", text: (t) => t.colType },
+  { key: "size", text: (t) => t.colSize },
+];
+
+export function ListHeader({ t, sort, onSort }: { t: Messages; sort: Sort; onSort(key: SortKey): void }) {
+  return (
+    <div role="row" className="list-header">
+      {columns.map((c) => (
+        <div role="columnheader" key={c.key} className={`cell cell-${c.key}`} aria-sort={sort.key === c.key ? (sort.dir === 1 ? "ascending" : "descending") : undefined}>
+          <button type="button" className="sort-btn" onClick={() => onSort(c.key)}>
+            {c.text(t)}
+            {sort.key === c.key && <span className="sort-arrow">{sort.dir === 1 ? "↑" : "↓"}</span>}
+          </button>
+        </div>
+      ))}
+      <div role="columnheader" className="cell cell-actions" />
+    </div>
+  );
+}

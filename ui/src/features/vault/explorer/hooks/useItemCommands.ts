@@ -1,0 +1,150 @@
+import { useCallback, useState, type Dispatch, type SetStateAction } from "react";
+import { useLatest } from "../../../../components/useAlive";
+import { errorText } from "../../../../lib/i18n/errorText";
+import type { Messages } from "../../../../lib/i18n/messages";
+import { proposedFolderName } from "../folderTree";
+import { splitKeys, targetName, type FileView, type FolderId, type FolderObj, type Listing } from "../model";
+import { closing, noOverlay, type Overlay } from "../overlay";
+import type { ExplorerBackend, ExplorerHost, Toaster } from "../ports";
+import type { ThumbnailLoader } from "../thumbnails";
+
+interface ItemCommandsDeps {
+  backend: ExplorerBackend;
+  host: ExplorerHost;
+  toast: Toaster;
+  t: Messages;
+  listing: Listing;
+  folders: Map<string, FolderObj>;
+  current: FolderId;
+  thumbs: ThumbnailLoader;
+  overlay: Overlay;
+  setOverlay: Dispatch<SetStateAction<Overlay>>;
+  setSelection(keys: string[]): void;
+  refresh(): Promise<void>;
+}
+
+// What can be done to the files and folders: open, restore, create, rename,
+// delete and move. Each answer is shown as a notice, or in the dialog that asked.
+export function useItemCommands({ backend, host, toast, t, listing, folders, current, thumbs, overlay, setOverlay, setSelection, refresh }: ItemCommandsDeps) {
+  // Only one file is opened or restored at a time.
+  const [busyFile, setBusyFile] = useState<string | null>(null);
+  // Texts shown after an answer arrives follow a language changed meanwhile.
+  const tLatest = useLatest(t);
+  const showError = useCallback((rejection: unknown) => toast.show(errorText(tLatest.current, rejection), { error: true }), [toast, tLatest]);
+
+  // ---- opening and restoring ----
+
+  const openDefault = useCallback(
+    async (file: FileView) => {
+      setBusyFile(file.id);
+      toast.show(tLatest.current.opening, { sticky: true });
+      try {
+        await backend.open(file.id);
+        toast.clear();
+      } catch (rejection) {
+        showError(rejection);
+      }
+      setBusyFile(null);
+    },
+    [backend, toast, showError, tLatest],
+  );
+
+  const restore = useCallback(
+    async (file: FileView) => {
+      let dest: string | null;
+      try {
+        dest = await host.saveFile(tLatest.current.restoreTitle, file.name);
+      } catch {
+        return;
+      }
+      if (!dest) return;
+      setBusyFile(file.id);
+      toast.show(tLatest.current.restoring, { sticky: true });
+      try {
+        await backend.restore(file.id, dest);
+        thumbs.forget(file.id);
+        setOverlay((o) => (o.kind === "viewer" && o.id === file.id ? noOverlay : o));
+        await refresh();
+        toast.show(tLatest.current.restored);
+      } catch (rejection) {
+        showError(rejection);
+      }
+      setBusyFile(null);
+    },
+    [backend, host, toast, thumbs, refresh, showError, tLatest, setOverlay],
+  );
+
+  // ---- folders and moving ----
+
+  const newFolder = useCallback(() => {
+    setOverlay({ kind: "name", dialog: { mode: "create", value: proposedFolderName(listing, current, t), busy: false, error: "" } });
+  }, [listing, current, t, setOverlay]);
+
+  const rename = useCallback(
+    (id: string) => {
+      const folder = folders.get(id);
+      if (folder) setOverlay({ kind: "name", dialog: { mode: "rename", id, value: folder.name, busy: false, error: "" } });
+    },
+    [folders, setOverlay],
+  );
+
+  const submitName = async () => {
+    if (overlay.kind !== "name" || overlay.dialog.busy) return;
+    const dialog = overlay.dialog;
+    const naming = (change: (d: typeof dialog) => typeof dialog) => setOverlay((o) => (o.kind === "name" ? { ...o, dialog: change(o.dialog) } : o));
+    naming(() => ({ ...dialog, busy: true, error: "" }));
+    try {
+      if (dialog.mode === "create") {
+        const answer = (await backend.createFolder(dialog.value, current)) as { id?: unknown } | null;
+        await refresh();
+        if (typeof answer?.id === "string") setSelection([`d:${answer.id}`]);
+      } else {
+        await backend.renameFolder(dialog.id!, dialog.value);
+        await refresh();
+      }
+      setOverlay(closing("name"));
+    } catch (rejection) {
+      naming((d) => ({ ...d, busy: false, error: errorText(tLatest.current, rejection) }));
+    }
+  };
+
+  const deleteFolder = useCallback(
+    async (id: string) => {
+      try {
+        await backend.deleteFolder(id);
+        await refresh();
+        toast.show(tLatest.current.folderDeleted);
+      } catch (rejection) {
+        showError(rejection);
+      }
+    },
+    [backend, refresh, toast, showError, tLatest],
+  );
+
+  const move = useCallback(
+    async (keys: readonly string[], target: FolderId) => {
+      const { files, folders: folderIds } = splitKeys(keys);
+      const movedFolders = folderIds.filter((id) => id !== target);
+      if (files.length === 0 && movedFolders.length === 0) return;
+      const name = targetName(folders, target, tLatest.current);
+      try {
+        await backend.moveItems(files, movedFolders, target);
+        await refresh();
+        setSelection([]);
+        toast.show(tLatest.current.movedTo(name));
+      } catch (rejection) {
+        showError(rejection);
+      }
+    },
+    [backend, refresh, toast, showError, folders, tLatest, setSelection],
+  );
+
+  const openMoveDialog = useCallback(
+    (keys: readonly string[]) => {
+      if (keys.length > 0) setOverlay({ kind: "move", ...splitKeys(keys), target: current });
+    },
+    [current, setOverlay],
+  );
+
+  return { busyFile, openDefault, restore, newFolder, rename, submitName, deleteFolder, move, openMoveDialog };
+}

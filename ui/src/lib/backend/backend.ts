@@ -1,0 +1,78 @@
+// The page's one way to the backend's commands. Each method sends exactly the
+// arguments its command takes and hands back the command's answer or rejection
+// untouched: showing a failure is the caller's business (see errorText).
+import { host } from "../host";
+
+export type VaultStatus = "none" | "locked" | "unlocked";
+
+export interface FolderObject {
+  id: string;
+  name: string;
+  parent: string | null;
+  created: number;
+}
+
+export interface FileView {
+  id: string;
+  name: string;
+  size: number;
+  added: number;
+  modified: number;
+  folder: string | null;
+}
+
+export interface Listing {
+  folders: FolderObject[];
+  files: FileView[];
+}
+
+export interface InspectedFile {
+  name: string;
+  size: number;
+}
+
+// async, so that a missing host turns into a rejection like any other failure.
+async function call<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
+  return (await host().invoke(cmd, args)) as T;
+}
+
+// The page leaves the vault screen without waiting for `lock`, so the user can
+// type the key again while the lock is still queued behind a long command. The
+// backend's workers take the vault in no fixed order: an unlock sent meanwhile
+// could run first and be undone by the lock. It waits for the lock's answer.
+let lockSettled: Promise<unknown> = Promise.resolve();
+
+function lock(): Promise<null> {
+  const answer = call<null>("lock");
+  lockSettled = answer.catch(() => {});
+  return answer;
+}
+
+async function unlock(key: string): Promise<null> {
+  await lockSettled;
+  return call<null>("unlock", { key });
+}
+
+export const backend = {
+  status: () => call<VaultStatus | string>("status"),
+  create: (key: string) => call<null>("create_vault", { key }),
+  unlock,
+  lock,
+  list: () => call<Listing>("list_files"),
+  inspect: (path: string) => call<InspectedFile>("inspect_path", { path }),
+  hide: (path: string, folder: string | null) => call<FileView>("hide_file", { path, folder }),
+  open: (id: string) => call<null>("open_file", { id }),
+  restore: (id: string, dest: string) => call<null>("restore_file", { id, dest }),
+  createFolder: (name: string, parent: string | null) => call<FolderObject>("create_folder", { name, parent }),
+  renameFolder: (id: string, name: string) => call<null>("rename_folder", { id, name }),
+  deleteFolder: (id: string) => call<null>("delete_folder", { id }),
+  moveItems: (files: string[], folders: string[], target: string | null) =>
+    call<null>("move_items", { files, folders, target }),
+  thumbnail: (id: string) => call<string | null>("thumbnail", { id }),
+  preview: (id: string) => call<string | null>("preview", { id }),
+};
+
+// The support buttons fire and forget: neither the answer nor a failure is shown.
+export function openSupport(): void {
+  call<null>("open_support").catch(() => {});
+}
