@@ -150,7 +150,7 @@ void MainWindow::replace_web_process() {
     MainWindow* self;
     std::weak_ptr<int> alive;
     unsigned view;
-    std::uint64_t messages;  // the page's messages when the lock was answered
+    std::uint64_t keys_sent;  // the page's keys sent when the lock was answered
   };
   webkit_web_view_evaluate_javascript(
       view_, "getComputedStyle(document.body).backgroundColor", -1, "marrowvale-host", nullptr, nullptr,
@@ -166,26 +166,26 @@ void MainWindow::replace_web_process() {
           }
           g_object_unref(value);
         }
-        if (!asked->alive.expired()) asked->self->swap_view(asked->view, asked->messages, background);
+        if (!asked->alive.expired()) asked->self->swap_view(asked->view, asked->keys_sent, background);
       },
-      new Asked{this, alive_, views_, bridge_.messages()});
+      new Asked{this, alive_, views_, bridge_.keys_sent()});
   // A page that does not answer (hung) is replaced all the same.
   g_timeout_add_seconds_full(
       G_PRIORITY_DEFAULT, 3,
       +[](gpointer data) -> gboolean {
         const auto* asked = static_cast<const Asked*>(data);
-        if (!asked->alive.expired()) asked->self->swap_view(asked->view, asked->messages, GdkRGBA{0.0, 0.0, 0.0, 1.0});
+        if (!asked->alive.expired()) asked->self->swap_view(asked->view, asked->keys_sent, GdkRGBA{0.0, 0.0, 0.0, 1.0});
         return G_SOURCE_REMOVE;
       },
-      new Asked{this, alive_, views_, bridge_.messages()}, +[](gpointer data) { delete static_cast<Asked*>(data); });
+      new Asked{this, alive_, views_, bridge_.keys_sent()}, +[](gpointer data) { delete static_cast<Asked*>(data); });
 }
 
-void MainWindow::swap_view(unsigned replacing, std::uint64_t messages, const GdkRGBA& background) {
+void MainWindow::swap_view(unsigned replacing, std::uint64_t keys_sent, const GdkRGBA& background) {
   if (window_ == nullptr || replacing != views_) return;  // closing, or replaced already
-  // The user went on at once (the key typed while the lock still waited, say):
-  // tearing the page down now would drop what it is doing. Its process is
-  // replaced at the next lock instead.
-  if (bridge_.messages() != messages) return;
+  // The user typed the key again while the lock still waited: the page is
+  // unlocking, and tearing it down would drop that. The key is in use again
+  // anyway; this process is replaced at the next lock.
+  if (bridge_.keys_sent() != keys_sent) return;
   ++views_;
   WebKitWebView* old = view_;
   drag_drop_.reset();

@@ -26,7 +26,7 @@ class MainWindow {
  private:
   WebKitWebView* make_view(const GdkRGBA& background);
   void replace_web_process();
-  void swap_view(unsigned replacing, std::uint64_t messages, const GdkRGBA& background);
+  void swap_view(unsigned replacing, std::uint64_t keys_sent, const GdkRGBA& background);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
 #ifdef MARROWVALE_AUTOMATION_BUILD
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);

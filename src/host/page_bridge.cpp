@@ -96,7 +96,6 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
 
 void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext* context) {
   auto pending = std::make_shared<PendingReply>(reply, context);
-  ++messages_;
   // The handler is reachable from whatever document the view shows. Only the
   // app's own page may run commands or open dialogs.
   const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
@@ -124,6 +123,7 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
     }
     nlohmann::json args = message.contains("args") ? std::move(message["args"]) : nlohmann::json::object();
     raw_paths_.restore(args);
+    if (*cmd == "unlock" || *cmd == "create_vault") ++keys_sent_;
     const bool lock = cmd->get<std::string>() == "lock";
     ++traffic_->in_flight;
     dispatcher_.submit(cmd->get<std::string>(), std::move(args), [pending, lock, traffic = traffic_](CommandOutcome outcome) {

@@ -30,8 +30,8 @@ class PageBridge {
   // Called on the main thread once a successful `lock` has been answered and
   // no other command of the page is waiting for its answer.
   void after_lock(std::function<void()> then) { traffic_->after_lock = std::move(then); }
-  // How many messages the page has sent so far.
-  std::uint64_t messages() const { return messages_; }
+  // How many times the page has sent a key (unlock, create_vault) so far.
+  std::uint64_t keys_sent() const { return keys_sent_; }
 
  private:
   // Commands not yet answered and whether a lock succeeded meanwhile; shared
@@ -52,7 +52,7 @@ class PageBridge {
   WebKitWebView* view_ = nullptr;
   std::string page_origin_;
   std::shared_ptr<Traffic> traffic_ = std::make_shared<Traffic>();
-  std::uint64_t messages_ = 0;
+  std::uint64_t keys_sent_ = 0;
 };
 
 }  // namespace mv::host
