@@ -5,14 +5,13 @@
 // The vault folder lies under $TMPDIR (default /var/tmp), so saves reach a disk.
 // Each benchmark ends with the fitted complexity; "BigO" near N and a small
 // RMS mean the cost grows linearly.
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
-
-#include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
 #include "app/dispatcher.h"
@@ -129,8 +128,7 @@ void BM_CreateFolder(benchmark::State& state) {
     state.ResumeTiming();
   }
   set_counters(state, files);
-  state.counters["index_bytes"] =
-      static_cast<double>(fs::file_size(vault.app.state.vault_dir / mv::kIndexFileName));
+  state.counters["index_bytes"] = static_cast<double>(fs::file_size(vault.app.state.vault_dir / mv::kIndexFileName));
 }
 
 // The parts of every save, for reading the create_folder figures: the index as

@@ -18,8 +18,8 @@ namespace {
 
 const std::filesystem::path& scratch() {
   // In memory where possible: every write is synced to its device.
-  static const std::filesystem::path base =
-      std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+  static const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                                ? std::filesystem::path("/dev/shm")
                                                 : std::filesystem::temp_directory_path();
   static const std::filesystem::path path = base / ("mv-stream-fuzz-" + std::to_string(::getpid()));
   return path;
@@ -39,11 +39,12 @@ void readers_agree(const mv::Key32& key, const std::string& id) {
   mv::SecretBytes whole;
   std::size_t seen = 0;
   const std::uint8_t* place = nullptr;
-  const auto in_place = mv::read_protected_stream_whole(scratch(), key, id, whole, [&](std::span<const std::uint8_t> so_far) {
-    if (so_far.size() < seen || (seen != 0 && so_far.data() != place)) __builtin_trap();
-    seen = so_far.size();
-    place = so_far.data();
-  });
+  const auto in_place =
+      mv::read_protected_stream_whole(scratch(), key, id, whole, [&](std::span<const std::uint8_t> so_far) {
+        if (so_far.size() < seen || (seen != 0 && so_far.data() != place)) __builtin_trap();
+        seen = so_far.size();
+        place = so_far.data();
+      });
   if (bool(chunked) != bool(in_place)) __builtin_trap();
   if (!chunked && chunked.error() != in_place.error()) __builtin_trap();
   if (chunked && (whole.size() != by_chunks.size() ||
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto at = where % (stream_size + 1);
   switch ((where >> 28) % 3) {
     case 0: std::filesystem::resize_file(scratch(), at); break;  // cut short
-    case 1: {                                                   // one bit changed
+    case 1: {                                                    // one bit changed
       if (at == stream_size) break;
       std::fstream f(scratch(), std::ios::binary | std::ios::in | std::ios::out);
       f.seekg(static_cast<std::streamoff>(at));

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "platform/random.h"
 #include "base/base64.h"
-#include "platform/file_io.h"
 #include "format/ids.h"
 #include "library/blob_stream.h"
 #include "library/thumbnail.h"
+#include "platform/file_io.h"
+#include "platform/random.h"
 
 namespace {
 

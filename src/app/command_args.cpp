@@ -6,8 +6,7 @@ namespace mv {
 namespace {
 
 std::string decoding_error(std::string_view command, std::string_view arg, std::string_view problem) {
-  return "invalid args `" + std::string(arg) + "` for command `" + std::string(command) + "`: " +
-         std::string(problem);
+  return "invalid args `" + std::string(arg) + "` for command `" + std::string(command) + "`: " + std::string(problem);
 }
 
 }  // namespace
@@ -27,8 +26,7 @@ Result<CommandArgs> CommandArgs::decode(std::string_view command, std::span<cons
     switch (spec.type) {
       case ArgType::text:
         if (value == nullptr) return std::unexpected(decoding_error(command, spec.name, "missing required key"));
-        if (!value->is_string())
-          return std::unexpected(decoding_error(command, spec.name, "expected a string"));
+        if (!value->is_string()) return std::unexpected(decoding_error(command, spec.name, "expected a string"));
         out.values_.emplace_back(SecretString(std::move(value->get_ref<std::string&>())));
         break;
       case ArgType::text_or_null:

@@ -1,14 +1,13 @@
 #pragma once
 // Decoding of a command's named arguments from its JSON object.
 #include <cstddef>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "base/result.h"
 #include "base/secure.h"
@@ -32,8 +31,7 @@ class CommandArgs {
 
   // Texts are moved out of `args` into wiping holders, so the user's key does not
   // stay behind in the JSON value. The error is a plain-English decoding message.
-  static Result<CommandArgs> decode(std::string_view command, std::span<const ArgSpec> specs,
-                                    nlohmann::json& args);
+  static Result<CommandArgs> decode(std::string_view command, std::span<const ArgSpec> specs, nlohmann::json& args);
 
   SecretString& text(std::size_t i) { return std::get<SecretString>(values_.at(i)); }
   const std::optional<std::string>& optional_text(std::size_t i) const {

@@ -26,8 +26,7 @@ const std::array<CommandSpec, 16> kCommands{{
     {"create_folder", {{{"name", kText}, {"parent", kTextOrNull}}}, 2, true, cmd_create_folder},
     {"rename_folder", {{{"id", kText}, {"name", kText}}}, 2, true, cmd_rename_folder},
     {"delete_folder", {{{"id", kText}}}, 1, true, cmd_delete_folder},
-    {"move_items", {{{"files", kTextList}, {"folders", kTextList}, {"target", kTextOrNull}}}, 3, true,
-     cmd_move_items},
+    {"move_items", {{{"files", kTextList}, {"folders", kTextList}, {"target", kTextOrNull}}}, 3, true, cmd_move_items},
     {"thumbnail", {{{"id", kText}}}, 1, true, cmd_thumbnail},
     {"preview", {{{"id", kText}}}, 1, true, cmd_preview},
 }};
@@ -35,8 +34,8 @@ const std::array<CommandSpec, 16> kCommands{{
 }  // namespace
 
 const CommandSpec* find_command(std::string_view name) {
-  const auto it = std::find_if(kCommands.begin(), kCommands.end(),
-                               [&](const CommandSpec& c) { return c.name == name; });
+  const auto it =
+      std::find_if(kCommands.begin(), kCommands.end(), [&](const CommandSpec& c) { return c.name == name; });
   return it == kCommands.end() ? nullptr : &*it;
 }
 

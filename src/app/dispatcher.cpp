@@ -1,17 +1,14 @@
 #include "app/dispatcher.h"
 
 #include "app/command_table.h"
-#include "platform/stack_scrub.h"
 #include "base/messages.h"
+#include "platform/stack_scrub.h"
 
 namespace mv {
 
-std::string unknown_command_text(std::string_view name) {
-  return "command " + std::string(name) + " not found";
-}
+std::string unknown_command_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
 
-Dispatcher::Dispatcher(AppState& app, std::size_t workers)
-    : app_(app), locking_pool_(workers), lock_free_pool_(1) {}
+Dispatcher::Dispatcher(AppState& app, std::size_t workers) : app_(app), locking_pool_(workers), lock_free_pool_(1) {}
 
 CommandOutcome Dispatcher::run(std::string_view name, nlohmann::json& args) {
   // An exception from a library (an allocation that failed, above all) must not

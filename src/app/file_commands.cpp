@@ -1,10 +1,10 @@
 // inspect_path, hide_file, restore_file and open_file.
 #include "app/command_bodies.h"
-#include "platform/launcher.h"
-#include "library/hide.h"
 #include "base/json_writer.h"
+#include "library/hide.h"
 #include "library/open.h"
 #include "library/restore.h"
+#include "platform/launcher.h"
 
 namespace mv {
 
@@ -30,8 +30,8 @@ CommandOutcome cmd_restore_file(VaultState& state, CommandArgs& args) {
 }
 
 CommandOutcome cmd_open_file(VaultState& state, CommandArgs& args) {
-  return null_or_message(
-      open_file(state, args.text(0).view(), [](const std::filesystem::path& copy) { return launch_default_for_file(copy); }));
+  return null_or_message(open_file(state, args.text(0).view(),
+                                   [](const std::filesystem::path& copy) { return launch_default_for_file(copy); }));
 }
 
 }  // namespace mv

@@ -1,8 +1,8 @@
 // list_files, create_folder, rename_folder, delete_folder and move_items.
 #include "app/command_bodies.h"
+#include "base/messages.h"
 #include "library/folders.h"
 #include "library/listing.h"
-#include "base/messages.h"
 #include "library/move.h"
 
 namespace mv {

@@ -1,9 +1,9 @@
 // status, create_vault, unlock, lock and open_support.
 #include "app/app_state.h"
 #include "app/command_bodies.h"
-#include "platform/launcher.h"
-#include "library/lifecycle.h"
 #include "base/messages.h"
+#include "library/lifecycle.h"
+#include "platform/launcher.h"
 
 #ifndef MARROWVALE_SUPPORT_URL
 #error "MARROWVALE_SUPPORT_URL is set by the build"

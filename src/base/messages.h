@@ -54,6 +54,7 @@ struct CatalogueEntry {
 };
 
 // In the order of the page's `errors` table.
+// clang-format off
 inline constexpr std::array<CatalogueEntry, 36> catalogue{{
     {"browser", browser},         {"io", io},
     {"locked", locked},           {"exists", exists},
@@ -74,5 +75,6 @@ inline constexpr std::array<CatalogueEntry, 36> catalogue{{
     {"blobCorrupt", blobCorrupt}, {"blobMissing", blobMissing},
     {"badName", badName},         {"sourceChanged", sourceChanged},
 }};
+// clang-format on
 
 }  // namespace mv::msg

@@ -60,8 +60,8 @@ std::optional<std::string> to_lower_case(std::string_view text) {
   icu::StringByteSink<std::string> sink(&lower, static_cast<std::int32_t>(text.size()));
   UErrorCode status = U_ZERO_ERROR;
   // "" is ICU's root locale; a null locale would mean the process default.
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())), sink,
-                            nullptr, status);
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())), sink, nullptr,
+                            status);
   if (U_FAILURE(status)) return std::nullopt;
   return lower;
 }

@@ -87,8 +87,7 @@ bool aead_decrypt_into(const Key32& key, Nonce nonce, std::span<const std::uint8
   // EVP_DecryptFinal_ex compares the tag in constant time.
   const bool ok = EVP_DecryptInit_ex2(ctx.get(), aes_256_gcm(), key.data(), nonce.data(), nullptr) == 1 &&
                   feed(aad, nullptr, update) && feed(body, out.data(), update) &&
-                  EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
-                                      tag.data()) == 1 &&
+                  EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1 &&
                   EVP_DecryptFinal_ex(ctx.get(), out.data() + body.size(), &final_len) == 1;
   if (!ok) wipe(out);
   return ok;
@@ -113,8 +112,7 @@ std::optional<SecretBytes> seal_record(const Key32& key, std::string_view label,
   return record;
 }
 
-std::optional<SecretBytes> open_record(const Key32& key, std::string_view label,
-                                       std::span<const std::uint8_t> record) {
+std::optional<SecretBytes> open_record(const Key32& key, std::string_view label, std::span<const std::uint8_t> record) {
   if (record.size() < kMinRecordSize) return std::nullopt;
   return aead_decrypt(key, record.first<kNonceSize>(), as_bytes(label), record.subspan(kNonceSize));
 }

@@ -17,8 +17,8 @@ inline constexpr std::size_t kMinRecordSize = kNonceSize + kTagSize;
 
 // Associated data that binds a ciphertext to its role. Part of the vault format:
 // a vault written with other labels cannot be opened.
-inline constexpr std::string_view kKeyLabel = "marrowvale.key.wrap";         // 19 bytes
-inline constexpr std::string_view kIndexLabel = "marrowvale.index.seal";     // 21 bytes
+inline constexpr std::string_view kKeyLabel = "marrowvale.key.wrap";      // 19 bytes
+inline constexpr std::string_view kIndexLabel = "marrowvale.index.seal";  // 21 bytes
 static_assert(kKeyLabel.size() == 19 && kIndexLabel.size() == 21);
 
 using Nonce = std::span<const std::uint8_t, kNonceSize>;
@@ -29,8 +29,7 @@ inline std::span<const std::uint8_t> as_bytes(std::string_view text) noexcept {
 
 // Ciphertext followed by the tag; nothing when the input exceeds the limits of
 // one GCM call (2^36 bytes).
-[[nodiscard]] std::optional<SecretBytes> aead_encrypt(const Key32& key, Nonce nonce,
-                                                      std::span<const std::uint8_t> aad,
+[[nodiscard]] std::optional<SecretBytes> aead_encrypt(const Key32& key, Nonce nonce, std::span<const std::uint8_t> aad,
                                                       std::span<const std::uint8_t> plaintext);
 
 // Writes ciphertext ‖ tag into `out`, which must hold plaintext.size() + 16 bytes.
@@ -40,8 +39,7 @@ inline std::span<const std::uint8_t> as_bytes(std::string_view text) noexcept {
 
 // The plaintext, or nothing for every kind of failure: too short, too long, or a
 // tag that does not verify.
-[[nodiscard]] std::optional<SecretBytes> aead_decrypt(const Key32& key, Nonce nonce,
-                                                      std::span<const std::uint8_t> aad,
+[[nodiscard]] std::optional<SecretBytes> aead_decrypt(const Key32& key, Nonce nonce, std::span<const std::uint8_t> aad,
                                                       std::span<const std::uint8_t> sealed);
 
 // Writes the plaintext into `out`, which must hold sealed.size() - 16 bytes. On

@@ -3,15 +3,14 @@
 #include <argon2.h>
 
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
-#include "platform/random.h"
 #include "base/base64.h"
-#include "format/crypto.h"
-#include "platform/file_io.h"
 #include "base/json_writer.h"
 #include "base/messages.h"
+#include "format/crypto.h"
+#include "platform/file_io.h"
+#include "platform/random.h"
 
 namespace mv {
 namespace {
@@ -81,8 +80,8 @@ std::optional<Header> parse_header(std::string_view json_text) {
 }
 
 bool kdf_params_acceptable(const KdfParams& p) noexcept {
-  return p.m_cost >= 8 && p.m_cost <= kMaxMemoryKiB && std::uint64_t{p.m_cost} >= 8ull * p.p_cost &&
-         p.t_cost >= 1 && p.t_cost <= kMaxPasses && p.p_cost >= 1 && p.p_cost <= kMaxLanes;
+  return p.m_cost >= 8 && p.m_cost <= kMaxMemoryKiB && std::uint64_t{p.m_cost} >= 8ull * p.p_cost && p.t_cost >= 1 &&
+         p.t_cost <= kMaxPasses && p.p_cost >= 1 && p.p_cost <= kMaxLanes;
 }
 
 Result<Key32> derive_kek(std::string_view key, std::span<const std::uint8_t> salt, const KdfParams& params) {
@@ -92,8 +91,8 @@ Result<Key32> derive_kek(std::string_view key, std::span<const std::uint8_t> sal
     return fail(msg::deriveFail);
   Key32 kek;
   // argon2id_hash_raw wipes its own working memory before releasing it.
-  const int rc = argon2id_hash_raw(params.t_cost, params.m_cost, params.p_cost, key.data(), key.size(),
-                                   salt.data(), salt.size(), kek.data(), Key32::size);
+  const int rc = argon2id_hash_raw(params.t_cost, params.m_cost, params.p_cost, key.data(), key.size(), salt.data(),
+                                   salt.size(), kek.data(), Key32::size);
   if (rc != ARGON2_OK) {
     wipe(kek.span());
     return fail(msg::deriveFail);

@@ -3,15 +3,14 @@
 #include <cassert>
 #include <chrono>
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
-#include "format/crypto.h"
-#include "platform/file_io.h"
-#include "format/ids.h"
 #include "base/json_writer.h"
 #include "base/messages.h"
+#include "format/crypto.h"
+#include "format/ids.h"
+#include "platform/file_io.h"
 
 namespace mv {
 namespace {

@@ -30,13 +30,15 @@ std::optional<NoncePrefix> parse_stream_header(std::span<const std::uint8_t, kSt
 }
 
 bool seal_chunk(const Key32& key, const NoncePrefix& prefix, std::uint64_t index, bool last,
-                std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plain, std::span<std::uint8_t> stored) {
+                std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plain,
+                std::span<std::uint8_t> stored) {
   if (plain.size() > kChunkSize || stored.size() != plain.size() + kTagSize) return false;
   return aead_encrypt_into(key, chunk_nonce(prefix, index, last), aad, plain, stored);
 }
 
 bool open_chunk(const Key32& key, const NoncePrefix& prefix, std::uint64_t index, bool last,
-                std::span<const std::uint8_t> aad, std::span<const std::uint8_t> stored, std::span<std::uint8_t> plain) {
+                std::span<const std::uint8_t> aad, std::span<const std::uint8_t> stored,
+                std::span<std::uint8_t> plain) {
   if (stored.size() < kTagSize || stored.size() > kStoredChunkSize || plain.size() != stored.size() - kTagSize)
     return false;
   return aead_decrypt_into(key, chunk_nonce(prefix, index, last), aad, stored, plain);

@@ -26,7 +26,7 @@ inline constexpr std::string_view kStreamMagic = "VQF1";
 inline constexpr std::size_t kNoncePrefixSize = 7;
 inline constexpr std::size_t kStreamHeaderSize = 4 + kNoncePrefixSize;  // 11
 inline constexpr std::size_t kChunkSize = std::size_t{1} << 20;         // plaintext per chunk
-inline constexpr std::size_t kStoredChunkSize = kChunkSize + kTagSize;   // ciphertext ‖ tag
+inline constexpr std::size_t kStoredChunkSize = kChunkSize + kTagSize;  // ciphertext ‖ tag
 inline constexpr std::uint64_t kMaxChunkIndex = 0xFFFF'FFFFu;
 
 inline constexpr bool kLastChunk = true;

@@ -1,16 +1,15 @@
 #include "host/app_host.h"
 
 #include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 
 #include <iostream>
 #include <mutex>
 
-#include <gtk/gtk.h>
-
-#include "host/main_window.h"
 #include "app/app_state.h"
 #include "app/dispatcher.h"
+#include "host/main_window.h"
 #include "platform/process_guard.h"
 
 namespace mv::host {

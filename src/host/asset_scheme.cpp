@@ -1,10 +1,10 @@
 #include "host/asset_scheme.h"
 
+#include <libsoup/soup.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <libsoup/soup.h>
 
 #include "host/embedded_assets.h"
 
@@ -31,7 +31,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
       body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<unsigned char>*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
 
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
   const std::string content_type(asset->content_type);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");

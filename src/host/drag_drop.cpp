@@ -48,8 +48,7 @@ void DragDrop::cancel_leave() {
   leave_source_ = 0;
 }
 
-gboolean DragDrop::on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                             gpointer data) {
+gboolean DragDrop::on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
   auto* self = static_cast<DragDrop*>(data);
   if (!self->ours(context)) return FALSE;
   self->cancel_leave();
@@ -86,8 +85,7 @@ gboolean DragDrop::on_leave_settled(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-gboolean DragDrop::on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                           gpointer data) {
+gboolean DragDrop::on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
   auto* self = static_cast<DragDrop*>(data);
   if (!self->ours(context)) return FALSE;
   self->cancel_leave();

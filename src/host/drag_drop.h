@@ -3,10 +3,10 @@
 // leave events for the page, with positions in physical pixels and, for enter
 // and drop, the files' paths. WebKit never sees these drags, so it never
 // navigates to a dropped file. Drags that start inside the page are WebKit's.
+#include <webkit2/webkit2.h>
+
 #include <string>
 #include <vector>
-
-#include <webkit2/webkit2.h>
 
 #include "host/raw_paths.h"
 
@@ -34,7 +34,7 @@ class DragDrop {
   WebKitWebView* view_;
   RawPaths& raw_paths_;
   GdkAtom uri_list_;
-  bool inside_ = false;         // an outside drag of files is over the view
+  bool inside_ = false;          // an outside drag of files is over the view
   bool awaiting_enter_ = false;  // asked for the paths to announce "enter"
   bool awaiting_drop_ = false;   // asked for the paths of a drop
   gint x_ = 0, y_ = 0;           // where the pending event happened (logical)

@@ -1,15 +1,14 @@
 #include "host/embedded_assets.h"
 
-#include <algorithm>
-
 #include <brotli/decode.h>
+
+#include <algorithm>
 
 namespace mv::host {
 
 const PageAsset* find_page_asset(std::string_view path) {
   const auto assets = page_assets();
-  const auto it = std::find_if(assets.begin(), assets.end(),
-                               [&](const PageAsset& a) { return a.path == path; });
+  const auto it = std::find_if(assets.begin(), assets.end(), [&](const PageAsset& a) { return a.path == path; });
   return it == assets.end() ? nullptr : &*it;
 }
 

@@ -10,8 +10,8 @@
 namespace mv::host {
 
 struct PageAsset {
-  std::string_view path;          // as served: "/index.html", "/assets/index-….js"
-  std::string_view content_type;  // follows from the extension
+  std::string_view path;                  // as served: "/index.html", "/assets/index-….js"
+  std::string_view content_type;          // follows from the extension
   std::span<const unsigned char> packed;  // Brotli
   std::size_t size;                       // once decompressed
 };

@@ -30,8 +30,8 @@ void use_the_system_allocator(int, char** argv, char** envp) {
   ::execve("/proc/self/exe", argv, env.data());
 }
 
-[[gnu::section(".preinit_array"), gnu::used]] void (*const kBeforeLibraries)(int, char**, char**) =
-    use_the_system_allocator;
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kBeforeLibraries)(int, char**,
+                                                                             char**) = use_the_system_allocator;
 
 }  // namespace
 

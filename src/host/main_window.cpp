@@ -50,7 +50,6 @@ MainWindow::MainWindow(Dispatcher& dispatcher)
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       dialogs_(GTK_WINDOW(window_), raw_paths_),
       bridge_(dispatcher, dialogs_, raw_paths_) {
-
   context_ = webkit_web_context_new();
   register_asset_scheme(context_);
 #ifdef MARROWVALE_AUTOMATION_BUILD
@@ -64,9 +63,9 @@ MainWindow::MainWindow(Dispatcher& dispatcher)
   bridge_.install(content_, kAllowedOrigin);
   bridge_.after_lock([this] { replace_web_process(); });
 
-  settings_ = webkit_settings_new_with_settings(
-      "enable-developer-extras", kDeveloperTools, "javascript-can-open-windows-automatically", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE, nullptr);
+  settings_ = webkit_settings_new_with_settings("enable-developer-extras", kDeveloperTools,
+                                                "javascript-can-open-windows-automatically", FALSE,
+                                                "enable-back-forward-navigation-gestures", FALSE, nullptr);
   // Black until the page paints its own theme.
   view_ = make_view(GdkRGBA{0.0, 0.0, 0.0, 1.0});
   drag_drop_ = std::make_unique<DragDrop>(view_, raw_paths_);
@@ -113,15 +112,16 @@ void MainWindow::show() {
 }
 
 WebKitWebView* MainWindow::make_view(const GdkRGBA& background) {
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                            content_, "settings", settings_, "is-controlled-by-automation",
-                                            automation_, nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
+                                   "settings", settings_, "is-controlled-by-automation", automation_, nullptr));
   webkit_web_view_set_background_color(view, &background);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_window_close), window_);
   if (!kDeveloperTools) {
-    g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                                         WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+    g_signal_connect(view, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer) -> gboolean { return TRUE; }),
                      nullptr);
   }
   // A crashed web process would leave a blank window: load the page again.

@@ -1,15 +1,15 @@
 #pragma once
 // The one window: a GtkWindow whose whole client area is the web view showing
 // the embedded page.
-#include <memory>
-
 #include <webkit2/webkit2.h>
 
+#include <memory>
+
+#include "app/dispatcher.h"
 #include "host/dialogs.h"
 #include "host/drag_drop.h"
 #include "host/page_bridge.h"
 #include "host/raw_paths.h"
-#include "app/dispatcher.h"
 
 namespace mv::host {
 

@@ -3,14 +3,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "host/page_origin.h"
-#include "host/page_script.h"
 #include "base/json_writer.h"
 #include "base/secure.h"
+#include "host/page_origin.h"
+#include "host/page_script.h"
 
 namespace mv::host {
 namespace {
@@ -104,7 +103,8 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
       wipe(text, std::strlen(text));
       g_free(text);
     }
-    return PendingReply::answer(std::move(pending), err_envelope("refused: the message did not come from the app's page"));
+    return PendingReply::answer(std::move(pending),
+                                err_envelope("refused: the message did not come from the app's page"));
   }
   nlohmann::json message = nlohmann::json::parse(text ? text : "", nullptr, /*allow_exceptions=*/false);
   if (text != nullptr) {
@@ -126,18 +126,20 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
     if (*cmd == "unlock" || *cmd == "create_vault") ++keys_sent_;
     const bool lock = cmd->get<std::string>() == "lock";
     ++traffic_->in_flight;
-    dispatcher_.submit(cmd->get<std::string>(), std::move(args), [pending, lock, traffic = traffic_](CommandOutcome outcome) {
-      const bool locked = lock && outcome.has_value();
-      PendingReply::answer(pending, outcome ? ok_envelope(*outcome) : err_envelope(outcome.error()), [traffic, locked] {
-        --traffic->in_flight;
-        traffic->locked = traffic->locked || locked;
-        // The answers still owed to the page are given first: the page that
-        // asked must not be torn down under them.
-        if (!traffic->locked || traffic->in_flight > 0) return;
-        traffic->locked = false;
-        if (traffic->after_lock) traffic->after_lock();
-      });
-    });
+    dispatcher_.submit(cmd->get<std::string>(), std::move(args),
+                       [pending, lock, traffic = traffic_](CommandOutcome outcome) {
+                         const bool locked = lock && outcome.has_value();
+                         PendingReply::answer(pending, outcome ? ok_envelope(*outcome) : err_envelope(outcome.error()),
+                                              [traffic, locked] {
+                                                --traffic->in_flight;
+                                                traffic->locked = traffic->locked || locked;
+                                                // The answers still owed to the page are given first: the page that
+                                                // asked must not be torn down under them.
+                                                if (!traffic->locked || traffic->in_flight > 0) return;
+                                                traffic->locked = false;
+                                                if (traffic->after_lock) traffic->after_lock();
+                                              });
+                       });
     return;
   }
   auto dialog_done = [pending](std::string answer) { PendingReply::answer(pending, ok_envelope(answer)); };

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "platform/stack_scrub.h"
 #include "base/messages.h"
 #include "library/blob_stream.h"
+#include "platform/stack_scrub.h"
 
 namespace mv {
 namespace {

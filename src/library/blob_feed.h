@@ -10,9 +10,9 @@
 #include <string_view>
 #include <thread>
 
-#include "media/decode.h"
 #include "base/result.h"
 #include "base/secure.h"
+#include "media/decode.h"
 
 namespace mv {
 

@@ -256,7 +256,8 @@ Result<SecretBytes> read_blob_to_memory(const fs::path& vault_dir, std::string_v
 }
 
 Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std::string_view associated_data,
-                                   SecretBytes& out, const std::function<void(std::span<const std::uint8_t>)>& arrived) {
+                                   SecretBytes& out,
+                                   const std::function<void(std::span<const std::uint8_t>)>& arrived) {
   out.clear();
   const auto aad = as_bytes(associated_data);
   auto opened = open_regular_for_reading(stream);

@@ -40,8 +40,8 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
 // std::expected keeps its has-value flag in a value's tail padding, where
 // copying the value overwrites it (the fuzzing builds use that library).
 struct StreamRead {
-  std::optional<Sha256> digest;   // of the plaintext, unless skipped
-  std::uint64_t size = 0;         // plaintext bytes handed to the sink
+  std::optional<Sha256> digest;  // of the plaintext, unless skipped
+  std::uint64_t size = 0;        // plaintext bytes handed to the sink
 };
 
 // Decrypts and authenticates the stream chunk by chunk, handing each plaintext
@@ -54,8 +54,8 @@ Result<StreamRead> read_protected_stream(const std::filesystem::path& stream, co
 // The whole plaintext of a blob (associated data = the id). `expected_size` only
 // sizes the buffer up front; a blob that decrypts to another length is still
 // returned whole.
-Result<SecretBytes> read_blob_to_memory(const std::filesystem::path& vault_dir, std::string_view id,
-                                        const Key32& key, std::uint64_t expected_size);
+Result<SecretBytes> read_blob_to_memory(const std::filesystem::path& vault_dir, std::string_view id, const Key32& key,
+                                        std::uint64_t expected_size);
 
 // Decrypts a whole stream into `out`, each chunk in place where its plaintext
 // belongs: the file's length says how large the plaintext is and which chunk is

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "format/ids.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "format/ids.h"
 
 namespace mv {
 namespace {
@@ -85,10 +85,10 @@ Status delete_folder(VaultState& state, std::string_view id) {
   Index& index = state.unlocked->index;
   const auto it = std::find_if(index.folders.begin(), index.folders.end(), [&](const Folder& f) { return f.id == id; });
   if (it == index.folders.end()) return fail(msg::folderNotFound);
-  const bool holds_file = std::any_of(index.entries.begin(), index.entries.end(),
-                                      [&](const Entry& e) { return e.folder == id; });
-  const bool holds_folder = std::any_of(index.folders.begin(), index.folders.end(),
-                                        [&](const Folder& f) { return f.parent == id; });
+  const bool holds_file =
+      std::any_of(index.entries.begin(), index.entries.end(), [&](const Entry& e) { return e.folder == id; });
+  const bool holds_folder =
+      std::any_of(index.folders.begin(), index.folders.end(), [&](const Folder& f) { return f.parent == id; });
   if (holds_file || holds_folder) return fail(msg::folderNotEmpty);
 
   // Removing one record and putting it back at its place restores the index.

@@ -6,16 +6,16 @@
 
 #include <utility>
 
-#include "platform/random.h"
 #include "base/base64.h"
-#include "library/folders.h"
-#include "format/ids.h"
-#include "library/listing.h"
 #include "base/messages.h"
-#include "library/path_inside.h"
-#include "library/blob_stream.h"
 #include "base/text.h"
 #include "base/unique_fd.h"
+#include "format/ids.h"
+#include "library/blob_stream.h"
+#include "library/folders.h"
+#include "library/listing.h"
+#include "library/path_inside.h"
+#include "platform/random.h"
 
 namespace mv {
 namespace fs = std::filesystem;
@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::uint64_t seconds_or_zero(const struct timespec& t) { return t.tv_sec > 0 ? std::uint64_t(t.tv_sec) : 0; }
-
 
 // The source as it was when hiding began: what must still stand at its path,
 // unchanged, before that path is deleted.

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "platform/file_io.h"
-#include "format/header.h"
-#include "format/index.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "format/header.h"
+#include "format/index.h"
+#include "platform/file_io.h"
 
 namespace mv {
 

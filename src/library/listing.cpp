@@ -35,9 +35,7 @@ void append_file_object(std::string& out, const File& file) {
 constexpr std::size_t kFolderOverhead = 40 + json_out::kNumberBound;
 constexpr std::size_t kFileOverhead = 64 + 3 * json_out::kNumberBound;
 
-std::size_t optional_size(const std::optional<std::string>& text) {
-  return text ? json_out::string_size(*text) : 4;
-}
+std::size_t optional_size(const std::optional<std::string>& text) { return text ? json_out::string_size(*text) : 4; }
 
 }  // namespace
 
@@ -59,8 +57,8 @@ std::string write_listing(const Listing& listing) {
   for (const Folder& f : listing.folders)
     bound += kFolderOverhead + json_out::string_size(f.id) + json_out::string_size(f.name) + optional_size(f.parent);
   for (const FileView& f : listing.files)
-    bound += kFileOverhead + json_out::string_size(f.id) + json_out::string_size(f.name.view()) +
-             optional_size(f.folder);
+    bound +=
+        kFileOverhead + json_out::string_size(f.id) + json_out::string_size(f.name.view()) + optional_size(f.folder);
   std::string out;
   out.reserve(bound);
   out += '{';

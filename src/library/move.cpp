@@ -4,8 +4,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "library/folders.h"
 #include "base/messages.h"
+#include "library/folders.h"
 
 namespace mv {
 namespace {
@@ -70,9 +70,7 @@ Status move_items(VaultState& state, std::span<const std::string> files, std::sp
   const std::unordered_set<std::string_view> file_ids(files.begin(), files.end());
   const std::unordered_set<std::string_view> folder_ids(folders.begin(), folders.end());
   std::vector<Undo> undo;
-  auto move = [&](std::optional<std::string>& member) {
-    undo.push_back({&member, std::exchange(member, target)});
-  };
+  auto move = [&](std::optional<std::string>& member) { undo.push_back({&member, std::exchange(member, target)}); };
   if (!file_ids.empty())
     for (Entry& e : index.entries)
       if (file_ids.contains(e.id)) move(e.folder);

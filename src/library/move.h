@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "format/index.h"
 #include "base/result.h"
+#include "format/index.h"
 #include "library/vault_state.h"
 
 namespace mv {

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/folders.h"
-#include "format/ids.h"
 #include "base/messages.h"
-#include "library/blob_stream.h"
 #include "base/unique_fd.h"
+#include "format/ids.h"
+#include "library/blob_stream.h"
+#include "platform/folders.h"
 
 namespace mv {
 namespace fs = std::filesystem;
@@ -24,7 +24,8 @@ Status write_copy(const fs::path& copy, const fs::path& blob, const Key32& key, 
   UniqueFd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
   if (!fd.valid()) return fail(msg::io);
   FileSink sink(fd.get());
-  if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::keep, Digest::skip); !digest) return std::unexpected(digest.error());
+  if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::keep, Digest::skip); !digest)
+    return std::unexpected(digest.error());
   if (!sink.flush()) return fail(msg::io);
   if (!fd.close()) return fail(msg::io);
   return {};

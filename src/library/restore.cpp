@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "format/ids.h"
 #include "base/messages.h"
-#include "library/path_inside.h"
-#include "library/blob_stream.h"
-#include "library/thumbnail.h"
 #include "base/unique_fd.h"
+#include "format/ids.h"
+#include "library/blob_stream.h"
+#include "library/path_inside.h"
+#include "library/thumbnail.h"
 
 namespace mv {
 namespace fs = std::filesystem;
@@ -26,7 +26,8 @@ Status write_transient(const fs::path& transient, const fs::path& blob, const Ke
   UniqueFd fd(::open(transient.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd.valid()) return fail(msg::cantSave);
   FileSink sink(fd.get(), CachePolicy::drop_behind);
-  if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::drop_behind, Digest::skip); !digest) return std::unexpected(digest.error());
+  if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::drop_behind, Digest::skip); !digest)
+    return std::unexpected(digest.error());
   if (!sink.flush()) return fail(msg::cantSave);
   if (::fsync(fd.get()) != 0) return fail(msg::io);
   if (!fd.close()) return fail(msg::io);

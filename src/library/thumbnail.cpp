@@ -2,11 +2,11 @@
 
 #include <system_error>
 
-#include "library/blob_feed.h"
-#include "platform/file_io.h"
-#include "media/render.h"
 #include "base/messages.h"
+#include "library/blob_feed.h"
 #include "library/blob_stream.h"
+#include "media/render.h"
+#include "platform/file_io.h"
 
 namespace mv {
 namespace {
@@ -72,9 +72,7 @@ std::filesystem::path thumbnail_path(const std::filesystem::path& vault_dir, std
   return files_dir(vault_dir) / (std::string(id) + std::string(kThumbnailSuffix));
 }
 
-std::string thumbnail_associated_data(std::string_view id) {
-  return std::string(id) + std::string(kThumbnailMarker);
-}
+std::string thumbnail_associated_data(std::string_view id) { return std::string(id) + std::string(kThumbnailMarker); }
 
 Result<std::optional<std::string>> thumbnail(VaultState& state, std::string_view id) {
   if (!state.unlocked) return fail(msg::locked);

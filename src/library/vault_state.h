@@ -5,9 +5,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "format/index.h"
 #include "base/result.h"
 #include "base/secure.h"
+#include "format/index.h"
 
 namespace mv {
 

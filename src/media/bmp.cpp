@@ -116,8 +116,7 @@ bool read_header(const Cursor& in, Header& h) {
     case kAlphaBitFields:
       if (h.bits != 16 && h.bits != 32) return false;
       break;
-    default:
-      return false;  // embedded JPEG or PNG, Huffman, or unknown
+    default: return false;  // embedded JPEG or PNG, Huffman, or unknown
   }
 
   // Masks: defaults for plain 16 and 32 bits; after the 40-byte header when it
@@ -160,8 +159,10 @@ bool read_header(const Cursor& in, Header& h) {
     const std::size_t entry = h.header_size == 12 ? 3 : 4;
     // The palette may not reach into the pixels; a shorter one leaves black entries.
     std::size_t room = h.data_offset > after ? (h.data_offset - after) / entry : 0;
-    if (!in.has(after, 0)) room = 0;
-    else room = std::min(room, (in.size() - after) / entry);
+    if (!in.has(after, 0))
+      room = 0;
+    else
+      room = std::min(room, (in.size() - after) / entry);
     h.palette_size = static_cast<std::uint32_t>(std::min<std::size_t>(count, room));
     if (h.palette_size == 0) return false;
     for (std::uint32_t i = 0; i < h.palette_size; ++i) {
@@ -201,8 +202,7 @@ bool decode_plain(const Cursor& in, const Header& h, Picture& pic) {
           break;
         default: {
           std::uint32_t v = src[x * (h.bits / 8)] | (std::uint32_t{src[x * (h.bits / 8) + 1]} << 8);
-          if (h.bits == 32)
-            v |= (std::uint32_t{src[4 * x + 2]} << 16) | (std::uint32_t{src[4 * x + 3]} << 24);
+          if (h.bits == 32) v |= (std::uint32_t{src[4 * x + 2]} << 16) | (std::uint32_t{src[4 * x + 3]} << 24);
           dst[0] = h.red.take(v, 0);
           dst[1] = h.green.take(v, 0);
           dst[2] = h.blue.take(v, 0);

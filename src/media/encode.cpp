@@ -1,11 +1,11 @@
 #include "media/encode.h"
 
-#include <cstdio>  // jpeglib.h needs FILE
-#include <csetjmp>
-#include <cstring>
-
 #include <jerror.h>
 #include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <cstring>
 
 namespace mv::image {
 namespace {
@@ -22,9 +22,7 @@ struct ErrorTrap {
   std::jmp_buf jump;
 };
 
-[[noreturn]] void on_error(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->jump, 1);
-}
+[[noreturn]] void on_error(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->jump, 1); }
 void on_message(j_common_ptr, int) {}
 void on_output(j_common_ptr) {}
 

@@ -2,8 +2,8 @@
 // Baseline JPEG encoding of a flattened RGB picture.
 #include <optional>
 
-#include "media/picture.h"
 #include "base/secure.h"
+#include "media/picture.h"
 
 namespace mv::image {
 

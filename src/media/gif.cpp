@@ -74,10 +74,8 @@ bool read_first_frame(GifFileType* gif, PixelBuffer& indices, int& transparent) 
         }
         return true;
       }
-      case TERMINATE_RECORD_TYPE:
-        return false;  // no picture at all
-      default:
-        break;
+      case TERMINATE_RECORD_TYPE: return false;  // no picture at all
+      default: break;
     }
   }
 }

@@ -1,12 +1,12 @@
 // JPEG through libjpeg-turbo's libjpeg interface, which offers what the TurboJPEG
 // one does not: the APP1 segment for EXIF, a memory ceiling, a cap on scans and
 // the choice of which warnings count as damage.
-#include <cstdio>  // jpeglib.h needs FILE
-#include <csetjmp>
-#include <cstring>
-
 #include <jerror.h>
 #include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <cstring>
 
 #include "media/decode.h"
 #include "media/exif.h"
@@ -25,9 +25,7 @@ struct ErrorTrap {
   std::jmp_buf jump;
 };
 
-[[noreturn]] void on_error(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->jump, 1);
-}
+[[noreturn]] void on_error(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->jump, 1); }
 
 // Warnings mean damaged data (a cut-off file is padded with grey), except stray
 // bytes between segments, which many cameras write and which lose nothing.
@@ -125,9 +123,7 @@ bool decompress(jpeg_decompress_struct& cinfo, ErrorTrap& trap, jpeg_progress_mg
       cinfo.out_color_space = JCS_CMYK;
       channels = 4;
       break;
-    default:
-      cinfo.out_color_space = JCS_RGB;
-      break;
+    default: cinfo.out_color_space = JCS_RGB; break;
   }
   const std::uint32_t full_w = cinfo.image_width;
   const std::uint32_t full_h = cinfo.image_height;

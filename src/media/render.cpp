@@ -4,16 +4,17 @@
 #include <climits>
 
 #include "base/base64.h"
+#include "base/text.h"
 #include "media/decode.h"
 #include "media/detect.h"
 #include "media/encode.h"
 #include "media/resize.h"
-#include "base/text.h"
 
 namespace mv {
 namespace {
 
-constexpr std::array<std::string_view, 8> kImageExtensions = {"jpg", "jpeg", "png", "gif", "webp", "bmp", "tif", "tiff"};
+constexpr std::array<std::string_view, 8> kImageExtensions = {"jpg",  "jpeg", "png", "gif",
+                                                              "webp", "bmp",  "tif", "tiff"};
 
 bool decode(image::Bytes file, std::uint32_t longest_side, bool reduced_jpeg_decoding, image::Decoded& out) {
   using image::Format;

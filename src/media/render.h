@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/secure.h"
 #include "media/decode.h"
 #include "media/picture.h"
-#include "base/secure.h"
 
 namespace mv {
 

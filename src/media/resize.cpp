@@ -74,10 +74,10 @@ void shrink_rows(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* 
 
 // For one axis: which reduced pixels each output pixel takes, and how much of each.
 struct Taps {
-  std::vector<std::uint32_t> first;   // per output pixel, index of its first weight
-  std::vector<std::uint32_t> pixel;   // per weight, the reduced pixel
-  std::vector<double> weight;         // per weight, the share of that pixel inside the block
-  std::vector<double> total;          // per output pixel, the sum of its weights
+  std::vector<std::uint32_t> first;  // per output pixel, index of its first weight
+  std::vector<std::uint32_t> pixel;  // per weight, the reduced pixel
+  std::vector<double> weight;        // per weight, the share of that pixel inside the block
+  std::vector<double> total;         // per output pixel, the sum of its weights
 };
 
 bool area_taps(std::uint32_t full, std::uint32_t reduced, double scale, std::uint32_t to, Taps& taps) {
@@ -151,6 +151,8 @@ bool apply_orientation(Picture& picture, int orientation) noexcept {
     std::uint8_t* dst = turned.row(y);
     for (std::uint32_t x = 0; x < size.width; ++x, dst += px) {
       std::uint32_t sx = 0, sy = 0;
+      // One line per orientation reads as the table it is.
+      // clang-format off
       switch (orientation) {
         case 2: sx = w - 1 - x; sy = y; break;          // mirror left–right
         case 3: sx = w - 1 - x; sy = h - 1 - y; break;  // rotate 180°
@@ -160,6 +162,7 @@ bool apply_orientation(Picture& picture, int orientation) noexcept {
         case 7: sx = w - 1 - y; sy = h - 1 - x; break;  // 270° clockwise, then mirror
         case 8: sx = w - 1 - y; sy = x; break;          // 270° clockwise
       }
+      // clang-format on
       std::memcpy(dst, picture.row(sy) + std::size_t{sx} * px, px);
     }
   }

@@ -7,8 +7,8 @@
 #include <bit>
 #include <cstdarg>
 #include <cstring>
-#include <utility>
 #include <memory>
+#include <utility>
 
 #include "media/decode.h"
 
@@ -32,9 +32,12 @@ tmsize_t write_bytes(thandle_t, void*, tmsize_t) { return -1; }
 toff_t seek_to(thandle_t handle, toff_t offset, int whence) {
   auto* r = static_cast<Reader*>(handle);
   std::uint64_t base = 0;
-  if (whence == SEEK_CUR) base = r->at;
-  else if (whence == SEEK_END) base = r->file.size();
-  else if (whence != SEEK_SET) return static_cast<toff_t>(-1);
+  if (whence == SEEK_CUR)
+    base = r->at;
+  else if (whence == SEEK_END)
+    base = r->file.size();
+  else if (whence != SEEK_SET)
+    return static_cast<toff_t>(-1);
   if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
   r->at = base + offset;
   return r->at;
@@ -69,7 +72,7 @@ bool decode_tiff(Bytes file, Decoded& out) noexcept {
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
   Reader reader{file};
   std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("picture", "rm", &reader, read_bytes, write_bytes, seek_to,
-                                                         close_file, size_of, map_file, unmap_file, options.get()));
+                                                          close_file, size_of, map_file, unmap_file, options.get()));
   if (!tif) return false;
 
   char message[1024] = {};

@@ -85,7 +85,8 @@ IoStatus create_private_dirs(const fs::path& dir) {
 }
 
 std::expected<int, std::error_code> open_regular_for_reading(const fs::path& path) {
-  if (path.native().find('\0') != std::string::npos) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  if (path.native().find('\0') != std::string::npos)
+    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected(last_error());
   struct stat st {};
@@ -107,7 +108,8 @@ std::expected<SecretBytes, std::error_code> read_whole_file(const fs::path& path
   Fd fd(*opened);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
-  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return std::unexpected(std::make_error_code(std::errc::file_too_large));
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes)
+    return std::unexpected(std::make_error_code(std::errc::file_too_large));
   SecretBytes data(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
   for (;;) {

@@ -62,7 +62,8 @@ bool launch_with_xdg_open(const std::string& uri) {
   if (!null.ok()) return false;
   posix_spawn_file_actions_t streams;
   if (::posix_spawn_file_actions_init(&streams) != 0) return false;
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::posix_spawn_file_actions_adddup2(&streams, null.fd(), fd);
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    ::posix_spawn_file_actions_adddup2(&streams, null.fd(), fd);
   const char* argv[] = {"xdg-open", uri.c_str(), nullptr};
   pid_t pid = 0;
   const int spawned = ::posix_spawnp(&pid, "xdg-open", &streams, nullptr, const_cast<char* const*>(argv), environ);

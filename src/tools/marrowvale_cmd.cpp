@@ -12,16 +12,15 @@
 #include <csignal>
 #include <future>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "app/app_state.h"
 #include "app/dispatcher.h"
-#include "platform/process_guard.h"
 #include "base/json_writer.h"
 #include "base/secure.h"
+#include "platform/process_guard.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // Every command fed with malformed arguments answers exactly one message and
 // leaves the files on disk as they were.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
@@ -53,8 +52,8 @@ TEST(BadInput, EveryCommandRefusesMalformedArgumentsWithOneMessage) {
     // A well-formed call to start from: every text an unknown id.
     nlohmann::json good = nlohmann::json::object();
     for (const ArgSpec& arg : command.args())
-      good[std::string(arg.name)] = arg.type == ArgType::text_list ? nlohmann::json::array({unknown_id})
-                                                                   : nlohmann::json(unknown_id);
+      good[std::string(arg.name)] =
+          arg.type == ArgType::text_list ? nlohmann::json::array({unknown_id}) : nlohmann::json(unknown_id);
     inputs.push_back(good);  // unknown ids
     for (const ArgSpec& arg : command.args()) {
       for (const auto& wrong : wrong_values()) {
@@ -77,11 +76,10 @@ TEST(BadInput, EveryCommandRefusesMalformedArgumentsWithOneMessage) {
     }
   }
   // Raw lines: not JSON, invalid escapes, a lone surrogate, bytes that are not UTF-8.
-  for (const std::string& line :
-       {std::string(R"({"cmd":"create_folder","args":{"name":"\ud800"}})"),
-        std::string(R"({"cmd":"create_folder","args":{"name":"\x"}})"),
-        std::string("{\"cmd\":\"create_folder\",\"args\":{\"name\":\"\xff\xfe\"}}"),
-        std::string(R"({"cmd":"rename_folder","args":{"id":)"), std::string("\x01\x02")}) {
+  for (const std::string& line : {std::string(R"({"cmd":"create_folder","args":{"name":"\ud800"}})"),
+                                  std::string(R"({"cmd":"create_folder","args":{"name":"\x"}})"),
+                                  std::string("{\"cmd\":\"create_folder\",\"args\":{\"name\":\"\xff\xfe\"}}"),
+                                  std::string(R"({"cmd":"rename_folder","args":{"id":)"), std::string("\x01\x02")}) {
     const auto answer = nlohmann::json::parse(runner.raw(line), nullptr, false);
     ASSERT_TRUE(answer.is_object());
     EXPECT_EQ(answer.size(), 1u);

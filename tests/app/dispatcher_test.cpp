@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <future>
 
-#include "support/fake_desktop.h"
 #include "base/messages.h"
+#include "support/fake_desktop.h"
 
 namespace mv {
 namespace {

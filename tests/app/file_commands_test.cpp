@@ -4,11 +4,11 @@
 #include <fstream>
 #include <random>
 
+#include "base/messages.h"
 #include "support/fake_desktop.h"
 #include "support/fault_run.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
-#include "base/messages.h"
 
 namespace mv {
 namespace {
@@ -86,7 +86,8 @@ TEST(FileCommands, InspectPathReportsNameAndSizeAndChangesNothing) {
   test::write_text(home / "ten bytes.txt", "0123456789");
   EXPECT_EQ(runner.call("inspect_path", {{"path", (home / "ten bytes.txt").string()}}).message(), msg::locked);
   ASSERT_TRUE(runner.call("create_vault", {{"key", kKey}}).ok);
-  const std::string line = runner.raw(json{{"cmd", "inspect_path"}, {"args", {{"path", (home / "ten bytes.txt").string()}}}}.dump());
+  const std::string line =
+      runner.raw(json{{"cmd", "inspect_path"}, {"args", {{"path", (home / "ten bytes.txt").string()}}}}.dump());
   EXPECT_EQ(line, R"({"ok":{"name":"ten bytes.txt","size":10}})");
   EXPECT_EQ(test::read_text(home / "ten bytes.txt"), "0123456789");
   EXPECT_TRUE(listed_files(runner).empty());
@@ -134,8 +135,8 @@ TEST(FileFaults, EveryFailedStepOfHidingLeavesSourceAndVault) {
     }
     const auto source = home / "source.bin";
     test::write_text(source, content);
-    const auto run = test::run_with_fault(
-        home.path(), at, {{"unlock", {{"key", kKey}}}, {"hide_file", {{"path", source.string()}}}});
+    const auto run = test::run_with_fault(home.path(), at,
+                                          {{"unlock", {{"key", kKey}}}, {"hide_file", {{"path", source.string()}}}});
     ASSERT_TRUE(run.answers[0].ok) << "unlocking writes nothing";
     if (!run.fault_hit) {
       EXPECT_TRUE(run.answers[1].ok) << "with no failure the file is hidden";
@@ -176,20 +177,18 @@ TEST(FileFaults, HidingAndRestoringWorkWhenNoThreadCanStart) {
 
   // Threads are refused from the moment the partial blob is created, for the
   // rest of the process: the restore after the hide runs without them too.
-  const auto run = test::run_with_fault(home.path(), 0,
-                                        {{"unlock", {{"key", kKey}}},
-                                         {"hide_file", {{"path", source.string()}}}},
-                                        {{"MV_FAULT_NO_THREADS_AFTER", ".part"}});
+  const auto run =
+      test::run_with_fault(home.path(), 0, {{"unlock", {{"key", kKey}}}, {"hide_file", {{"path", source.string()}}}},
+                           {{"MV_FAULT_NO_THREADS_AFTER", ".part"}});
   ASSERT_TRUE(run.answers[1].ok) << run.answers[1].message();
   EXPECT_GE(run.threads_refused, 1) << "the hide must have asked for a thread and been refused";
   EXPECT_FALSE(fs::exists(source));
   const std::string id = run.answers[1].value["id"];
   EXPECT_EQ(run.answers[1].value["size"], 3 * 1024 * 1024 + 5);
 
-  const auto restore = test::run_with_fault(home.path(), 0,
-                                            {{"unlock", {{"key", kKey}}},
-                                             {"restore_file", {{"id", id}, {"dest", dest.string()}}}},
-                                            {{"MV_FAULT_NO_THREADS_AFTER", ".vqpart"}});
+  const auto restore = test::run_with_fault(
+      home.path(), 0, {{"unlock", {{"key", kKey}}}, {"restore_file", {{"id", id}, {"dest", dest.string()}}}},
+      {{"MV_FAULT_NO_THREADS_AFTER", ".vqpart"}});
   ASSERT_TRUE(restore.answers[1].ok) << restore.answers[1].message();
   EXPECT_GE(restore.threads_refused, 1) << "the restore must have asked for a thread and been refused";
   EXPECT_TRUE(same_bytes(original, dest));
@@ -218,9 +217,8 @@ TEST(FileFaults, EveryFailedStepOfRestoringKeepsTheFileSomewhere) {
     }
     fs::create_directories(home / "out");
     const auto dest = home / "out" / "doc.bin";
-    const auto run = test::run_with_fault(home.path(), at,
-                                          {{"unlock", {{"key", kKey}}},
-                                           {"restore_file", {{"id", id}, {"dest", dest.string()}}}});
+    const auto run = test::run_with_fault(
+        home.path(), at, {{"unlock", {{"key", kKey}}}, {"restore_file", {{"id", id}, {"dest", dest.string()}}}});
     if (!run.fault_hit) {
       EXPECT_TRUE(run.answers[1].ok);
       break;

@@ -1,10 +1,10 @@
 // Folders, moves and the listing as the page sees them, through the headless runner.
 #include <gtest/gtest.h>
 
+#include "base/messages.h"
+#include "library/lifecycle.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
-#include "library/lifecycle.h"
-#include "base/messages.h"
 
 namespace mv {
 namespace {
@@ -46,8 +46,8 @@ std::string request(const char* cmd, const json& args = json::object()) {
 std::string folder_json(const std::string& id, const std::string& name, const std::string& parent,
                         std::uint64_t created) {
   return "{\"id\":\"" + id + "\",\"name\":" + json(name).dump() +
-         ",\"parent\":" + (parent.empty() ? "null" : "\"" + parent + "\"") + ",\"created\":" +
-         std::to_string(created) + "}";
+         ",\"parent\":" + (parent.empty() ? "null" : "\"" + parent + "\"") + ",\"created\":" + std::to_string(created) +
+         "}";
 }
 
 std::string file_json(const std::string& id, const char* name_json, std::uint64_t added, const std::string& folder) {
@@ -93,10 +93,9 @@ TEST(LibraryCommands, ArrangeAndListANestedLibrary) {
   const std::uint64_t f_created = fotos.value["created"], g_created = ferias.value["created"],
                       d_created = docs.value["created"];
   const std::string arranged = ok_line(
-      "{\"folders\":[" + folder_json(F, "Fotos", "", f_created) + "," +
-      folder_json(G, "Férias \"24\"", D, g_created) + "," + folder_json(D, "Documentos", "", d_created) +
-      "],\"files\":[" + file_json(kE3, R"("日本 😀.png")", 1700000002, G) + "," +
-      file_json(kE2, R"("a\\b\n.txt")", 1700000001, "") + "," +
+      "{\"folders\":[" + folder_json(F, "Fotos", "", f_created) + "," + folder_json(G, "Férias \"24\"", D, g_created) +
+      "," + folder_json(D, "Documentos", "", d_created) + "],\"files\":[" +
+      file_json(kE3, R"("日本 😀.png")", 1700000002, G) + "," + file_json(kE2, R"("a\\b\n.txt")", 1700000001, "") + "," +
       file_json(kE1, R"("relatório \"final\".pdf")", 1700000000, D) + "]}");
   EXPECT_EQ(runner.raw(request("list_files")), arranged);
 
@@ -108,10 +107,9 @@ TEST(LibraryCommands, ArrangeAndListANestedLibrary) {
 
   // Every change fails while the index cannot be written, and leaves no trace.
   std::filesystem::create_directory(runner.vault_dir() / "index.tmp");
-  for (const auto& line :
-       {request("create_folder", {{"name", "Nova"}, {"parent", F}}), request("rename_folder", {{"id", F}, {"name", "X"}}),
-        request("delete_folder", {{"id", F}}),
-        request("move_items", {{"files", {kE1, kE2}}, {"folders", {G}}, {"target", F}})}) {
+  for (const auto& line : {request("create_folder", {{"name", "Nova"}, {"parent", F}}),
+                           request("rename_folder", {{"id", F}, {"name", "X"}}), request("delete_folder", {{"id", F}}),
+                           request("move_items", {{"files", {kE1, kE2}}, {"folders", {G}}, {"target", F}})}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(runner.raw(line), err_line(msg::io));
     EXPECT_EQ(runner.raw(request("list_files")), arranged);

@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
+#include "base/messages.h"
+#include "library/lifecycle.h"
 #include "library/media_fixture.h"
+#include "library/thumbnail.h"
 #include "support/pictures.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
-#include "library/lifecycle.h"
-#include "base/messages.h"
-#include "library/thumbnail.h"
 
 namespace mv {
 namespace {
@@ -38,21 +38,51 @@ std::string marked(const char* size, const char* corner, const char* turn, const
 TEST(MediaCommands, EveryPictureGetsAnUprightThumbnailAndPreviewOfTheRightSize) {
   test::TempDir home;
   const Fixture fixtures[] = {
-      {"IMG_6.JPG", marked("3000x4000", "599,599", "-rotate -90", "o6.jpg 6"), "o6.jpg", 240, 320, 1800, 2400,
+      {"IMG_6.JPG",
+       marked("3000x4000", "599,599", "-rotate -90", "o6.jpg 6"),
+       "o6.jpg",
+       240,
+       320,
+       1800,
+       2400,
        {0, 0, 255}},
-      {"IMG_8.jpeg", marked("4000x6000", "799,799", "-rotate 90", "o8.jpg 8"), "o8.jpg", 213, 320, 1600, 2400,
+      {"IMG_8.jpeg",
+       marked("4000x6000", "799,799", "-rotate 90", "o8.jpg 8"),
+       "o8.jpg",
+       213,
+       320,
+       1600,
+       2400,
        {0, 0, 255}},
       {"wide.png", "convert -size 200x100 xc:'rgb(30,160,90)' w.png", "w.png", 200, 100, 200, 100, {30, 160, 90}},
       {"strip.png", "convert -size 100x5000 xc:'rgb(30,160,90)' s.png", "s.png", 6, 320, 48, 2400, {30, 160, 90}},
       {"clear.png", "convert -size 640x480 xc:none png32:t.png", "t.png", 320, 240, 640, 480, {244, 244, 244}},
-      {"deep.png", "convert -size 50x40 xc:'rgb(10%,50%,90%)' -depth 16 png48:d.png", "d.png", 50, 40, 50, 40,
+      {"deep.png",
+       "convert -size 50x40 xc:'rgb(10%,50%,90%)' -depth 16 png48:d.png",
+       "d.png",
+       50,
+       40,
+       50,
+       40,
        {26, 128, 230}},
       {"anim.gif", "convert -size 60x60 xc:red xc:blue -loop 0 a.gif", "a.gif", 60, 60, 60, 60, {255, 0, 0}},
-      {"anim.webp", "convert -size 60x60 xc:red xc:blue -loop 0 -define webp:lossless=true a.webp", "a.webp", 60, 60,
-       60, 60, {255, 0, 0}},
+      {"anim.webp",
+       "convert -size 60x60 xc:red xc:blue -loop 0 -define webp:lossless=true a.webp",
+       "a.webp",
+       60,
+       60,
+       60,
+       60,
+       {255, 0, 0}},
       {"pages.TIFF", "convert -size 60x60 xc:red xc:blue m.tif", "m.tif", 60, 60, 60, 60, {255, 0, 0}},
-      {"rle.bmp", "convert -size 60x60 xc:'rgb(160,90,30)' -type palette -compress RLE bmp3:r.bmp", "r.bmp", 60, 60,
-       60, 60, {160, 90, 30}},
+      {"rle.bmp",
+       "convert -size 60x60 xc:'rgb(160,90,30)' -type palette -compress RLE bmp3:r.bmp",
+       "r.bmp",
+       60,
+       60,
+       60,
+       60,
+       {160, 90, 30}},
       {"notes.jpg", "printf 'not a picture' > n.txt", "n.txt", 0, 0, 0, 0, {}},
       {"cut.jpg", "convert -size 300x200 plasma: a.jpg && head -c 2000 a.jpg > c.jpg", "c.jpg", 0, 0, 0, 0, {}},
       {"photo.dat", "convert -size 60x60 xc:red p.png", "p.png", 0, 0, 0, 0, {}},

@@ -1,13 +1,14 @@
 // The command frame as the page sees it, through the headless runner.
+#include "support/runner.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <fstream>
 
-#include "support/fake_desktop.h"
-#include "support/runner.h"
-#include "support/temp_dir.h"
 #include "base/messages.h"
+#include "support/fake_desktop.h"
+#include "support/temp_dir.h"
 
 namespace mv {
 namespace {
@@ -114,9 +115,9 @@ TEST(Runner, InvalidRequestLinesGetOneErrorLineEach) {
 
 TEST(Runner, StartUpFailsWhenTheDataFolderCannotBeResolved) {
   test::TempDir home;
-  const auto result = test::run_once(
-      {{"XDG_DATA_HOME", "relative/path"}, {"HOME", ""}, {"XDG_RUNTIME_DIR", (home / "rt").string()}},
-      "{\"cmd\":\"status\"}\n");
+  const auto result =
+      test::run_once({{"XDG_DATA_HOME", "relative/path"}, {"HOME", ""}, {"XDG_RUNTIME_DIR", (home / "rt").string()}},
+                     "{\"cmd\":\"status\"}\n");
   EXPECT_NE(result.exit_code, 0);
   EXPECT_EQ(result.err, "falha ao iniciar o Marrowvale\n");
   EXPECT_EQ(result.out, "");
@@ -124,10 +125,9 @@ TEST(Runner, StartUpFailsWhenTheDataFolderCannotBeResolved) {
 
 TEST(Runner, FallsBackToHomeWhenNoDataFolderIsSet) {
   test::TempDir home;
-  const auto result = test::run_once({{"XDG_DATA_HOME", ""},
-                                      {"HOME", home.path().string()},
-                                      {"XDG_RUNTIME_DIR", (home / "rt").string()}},
-                                     "{\"cmd\":\"create_vault\",\"args\":{\"key\":\"0123456789\"}}\n");
+  const auto result = test::run_once(
+      {{"XDG_DATA_HOME", ""}, {"HOME", home.path().string()}, {"XDG_RUNTIME_DIR", (home / "rt").string()}},
+      "{\"cmd\":\"create_vault\",\"args\":{\"key\":\"0123456789\"}}\n");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "{\"ok\":null}\n");
   EXPECT_TRUE(std::filesystem::exists(home / ".local/share/com.ostrinaworks.app/vault/vault.json"));
@@ -177,14 +177,13 @@ TEST(Runner, ATerminationSignalLetsTheRunningCommandFinishAndNoOtherStart) {
   test::TempDir desktop;
   std::filesystem::create_directories(desktop / "bin");
   test::write_text(desktop / "bin/xdg-open", "#!/bin/sh\ntouch '" + (desktop / "started").string() +
-                                                  "'\nwhile [ ! -e '" + (desktop / "release").string() +
-                                                  "' ]; do sleep 0.05; done\n");
+                                                 "'\nwhile [ ! -e '" + (desktop / "release").string() +
+                                                 "' ]; do sleep 0.05; done\n");
   std::filesystem::permissions(desktop / "bin/xdg-open", std::filesystem::perms::owner_all);
   // No default program anywhere: the launcher falls back to xdg-open.
-  const std::map<std::string, std::string> env = {
-      {"PATH", (desktop / "bin").string() + ":/usr/bin:/bin"},
-      {"XDG_DATA_DIRS", (desktop / "none").string()},
-      {"XDG_CONFIG_HOME", (desktop / "none").string()}};
+  const std::map<std::string, std::string> env = {{"PATH", (desktop / "bin").string() + ":/usr/bin:/bin"},
+                                                  {"XDG_DATA_DIRS", (desktop / "none").string()},
+                                                  {"XDG_CONFIG_HOME", (desktop / "none").string()}};
   {
     test::Runner runner(home.path(), env);
     ASSERT_TRUE(runner.call("create_vault", {{"key", key}}).ok);
@@ -237,7 +236,8 @@ TEST(Runner, StartsWithoutCoreDumpsAndWithTheKeyHolderLockedInMemory) {
   bool locked_and_left_out_of_dumps = false;
   for (std::ifstream smaps(proc + "/smaps"); std::getline(smaps, line);) {
     line += ' ';
-    if (line.starts_with("VmFlags:") && line.find(" lo ") != std::string::npos && line.find(" dd ") != std::string::npos)
+    if (line.starts_with("VmFlags:") && line.find(" lo ") != std::string::npos &&
+        line.find(" dd ") != std::string::npos)
       locked_and_left_out_of_dumps = true;
   }
   EXPECT_TRUE(locked_and_left_out_of_dumps);

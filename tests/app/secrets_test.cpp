@@ -2,14 +2,14 @@
 // anywhere in its memory, freed memory included.
 #include <gtest/gtest.h>
 
+#include "base/base64.h"
+#include "format/header.h"
+#include "format/index.h"
 #include "support/hex.h"
 #include "support/pictures.h"
 #include "support/process_memory.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
-#include "base/base64.h"
-#include "format/header.h"
-#include "format/index.h"
 
 namespace mv {
 namespace {
@@ -80,7 +80,8 @@ TEST(Secrets, NothingSecretRemainsInTheProcessAfterLock) {
   const auto found = test::needles_in_process(runner.pid(), needles);
   for (const auto& needle : found) {
     const auto at = std::find(needles.begin(), needles.end(), needle) - needles.begin();
-    ADD_FAILURE() << "still in memory: needle " << at << " (0 key text, 1 master key, 2 wrong key, then file keys raw/Base64): " << test::to_hex(needle);
+    ADD_FAILURE() << "still in memory: needle " << at
+                  << " (0 key text, 1 master key, 2 wrong key, then file keys raw/Base64): " << test::to_hex(needle);
   }
 }
 

@@ -1,18 +1,16 @@
 #include "base/text.h"
 
-#include <unicode/uloc.h>
-
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 namespace mv {
 namespace {
 
 // Every character with the White_Space property.
 constexpr const char* kWhiteSpace[] = {
-    "\t",         "\n",         "\v",         "\f",         "\r",         " ",          "\u0085",
-    "\u00A0",     "\u1680",     "\u2000",     "\u2001",     "\u2002",     "\u2003",     "\u2004",
-    "\u2005",     "\u2006",     "\u2007",     "\u2008",     "\u2009",     "\u200A",     "\u2028",
-    "\u2029",     "\u202F",     "\u205F",     "\u3000",
+    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
 };
 
 TEST(Text, TrimsEveryWhiteSpaceCharacterAtBothEndsOnly) {
@@ -43,15 +41,15 @@ TEST(Text, LowerCaseIsTheFullMappingOfTheRootLocale) {
   };
   const Case cases[] = {
       {"Fotos", "fotos"},
-      {"ΣΑΣ", "σας"},               // final sigma
-      {"ΣΑΣ ΟΔΟΣ", "σας οδος"},      // final at each word end
-      {"Σ", "σ"},                   // alone it is not final
+      {"ΣΑΣ", "σας"},                  // final sigma
+      {"ΣΑΣ ΟΔΟΣ", "σας οδος"},        // final at each word end
+      {"Σ", "σ"},                      // alone it is not final
       {"İstanbul", "i\u0307stanbul"},  // full mapping keeps the dot
-      {"ISPARTA", "isparta"},        // never the Turkish dotless ı
-      {"Straße", "straße"},          // lower-casing, not case folding
+      {"ISPARTA", "isparta"},          // never the Turkish dotless ı
+      {"Straße", "straße"},            // lower-casing, not case folding
       {"ÀÉÎÕÜ", "àéîõü"},
-      {"Ì", "ì"},                    // never the Lithuanian i with a dot above
-      {"𐐀", "𐐨"},                   // outside the BMP
+      {"Ì", "ì"},  // never the Lithuanian i with a dot above
+      {"𐐀", "𐐨"},  // outside the BMP
   };
   const char* saved = uloc_getDefault();
   const std::string previous = saved ? saved : "";

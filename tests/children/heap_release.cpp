@@ -3,13 +3,12 @@
 // back the way its mode says, writes "released" and then waits for the end of
 // its input, so that the test can search its memory meanwhile.
 // usage: heap-release-child MODE  (free, g_free, realloc-grow, realloc-shrink, delete, kept)
+#include <glib.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-
-#include <glib.h>
 
 namespace {
 
@@ -38,8 +37,10 @@ int main(int argc, char** argv) {
   if (mode == "free" || mode == "kept") {
     auto* block = static_cast<char*>(std::malloc(256));
     if (!read_secret(block + kOffset)) return 1;
-    if (mode == "kept") kept = block;
-    else std::free(block);
+    if (mode == "kept")
+      kept = block;
+    else
+      std::free(block);
   } else if (mode == "g_free") {
     // A shared library's own release, as the web engine's and GLib's are.
     auto* block = static_cast<char*>(g_malloc(256));

@@ -1,9 +1,8 @@
 // Kills the command runner with SIGKILL at random moments while it changes the
 // vault, then opens the vault again and checks that nothing was lost.
 // MV_CRASH_RUNS sets the number of kills per scenario (default below).
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -185,8 +184,8 @@ TEST(CrashSafety, HidingKilledAnywhereLosesNothing) {
     test::Runner runner(templ.path());
     ASSERT_TRUE(runner.call("create_vault", {{"key", kKey}}).ok);
   }
-  const std::size_t sizes[] = {0, 1, std::size_t{1} << 20, (std::size_t{1} << 20) + 1, std::size_t{8} << 20,
-                               std::size_t{64} << 20};
+  const std::size_t sizes[] = {
+      0, 1, std::size_t{1} << 20, (std::size_t{1} << 20) + 1, std::size_t{8} << 20, std::size_t{64} << 20};
   const int runs = std::max(1, runs_per_scenario(80) / static_cast<int>(std::size(sizes)));
   int kept = 0, protected_ = 0;
   for (const std::size_t size : sizes) {
@@ -254,7 +253,7 @@ TEST(CrashSafety, RestoringKilledAnywhereLosesNothing) {
     test::Runner runner(home.path());
     ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
     const auto start = Clock::now();
-    ASSERT_TRUE(runner.call("restore_file", {{"id", id}, {"dest", (home / "out" ).string()}}).ok);
+    ASSERT_TRUE(runner.call("restore_file", {{"id", id}, {"dest", (home / "out").string()}}).ok);
     length = since(start);
   }
   for (const auto moment : kill_moments(length, runs_per_scenario(60), rng)) {

@@ -50,9 +50,7 @@ __attribute__((constructor)) static void fault_init(void) {
   if (log) g_log_fd = (int)syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 }
 
-static int below_root(const char* path) {
-  return g_root_len && path && strncmp(path, g_root, g_root_len) == 0;
-}
+static int below_root(const char* path) { return g_root_len && path && strncmp(path, g_root, g_root_len) == 0; }
 
 /* Counts one step; returns nonzero when this step must fail. */
 static int step(const char* what, const char* path) {
@@ -74,7 +72,9 @@ static void track(int fd, const char* path) {
   if (fd < 64) snprintf(g_fd_path[fd], sizeof g_fd_path[fd], "%s", path);
 }
 
-#define REAL(name, type) static type real_##name; if (!real_##name) real_##name = (type)dlsym(RTLD_NEXT, #name)
+#define REAL(name, type)   \
+  static type real_##name; \
+  if (!real_##name) real_##name = (type)dlsym(RTLD_NEXT, #name)
 
 static int open_common(int dirfd, const char* path, int flags, mode_t mode, int use_at) {
   typedef int (*openat_t)(int, const char*, int, ...);
@@ -93,22 +93,42 @@ static int open_common(int dirfd, const char* path, int flags, mode_t mode, int 
 
 int open(const char* path, int flags, ...) {
   mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) { va_list ap; va_start(ap, flags); mode = va_arg(ap, mode_t); va_end(ap); }
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = va_arg(ap, mode_t);
+    va_end(ap);
+  }
   return open_common(AT_FDCWD, path, flags, mode, 0);
 }
 int open64(const char* path, int flags, ...) {
   mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) { va_list ap; va_start(ap, flags); mode = va_arg(ap, mode_t); va_end(ap); }
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = va_arg(ap, mode_t);
+    va_end(ap);
+  }
   return open_common(AT_FDCWD, path, flags, mode, 0);
 }
 int openat(int dirfd, const char* path, int flags, ...) {
   mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) { va_list ap; va_start(ap, flags); mode = va_arg(ap, mode_t); va_end(ap); }
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = va_arg(ap, mode_t);
+    va_end(ap);
+  }
   return open_common(dirfd, path, flags, mode, 1);
 }
 int openat64(int dirfd, const char* path, int flags, ...) {
   mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) { va_list ap; va_start(ap, flags); mode = va_arg(ap, mode_t); va_end(ap); }
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = va_arg(ap, mode_t);
+    va_end(ap);
+  }
   return open_common(dirfd, path, flags, mode, 1);
 }
 
@@ -122,78 +142,114 @@ int close(int fd) {
 ssize_t write(int fd, const void* buf, size_t n) {
   typedef ssize_t (*write_t)(int, const void*, size_t);
   REAL(write, write_t);
-  if (tracked(fd) && step("write", fd_path(fd))) { errno = ENOSPC; return -1; }
+  if (tracked(fd) && step("write", fd_path(fd))) {
+    errno = ENOSPC;
+    return -1;
+  }
   return real_write(fd, buf, n);
 }
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
   typedef ssize_t (*pwrite_t)(int, const void*, size_t, off_t);
   REAL(pwrite, pwrite_t);
-  if (tracked(fd) && step("write", fd_path(fd))) { errno = ENOSPC; return -1; }
+  if (tracked(fd) && step("write", fd_path(fd))) {
+    errno = ENOSPC;
+    return -1;
+  }
   return real_pwrite(fd, buf, n, off);
 }
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t off) { return pwrite(fd, buf, n, off); }
 ssize_t writev(int fd, const struct iovec* iov, int count) {
   typedef ssize_t (*writev_t)(int, const struct iovec*, int);
   REAL(writev, writev_t);
-  if (tracked(fd) && step("write", fd_path(fd))) { errno = ENOSPC; return -1; }
+  if (tracked(fd) && step("write", fd_path(fd))) {
+    errno = ENOSPC;
+    return -1;
+  }
   return real_writev(fd, iov, count);
 }
 
 int fsync(int fd) {
   typedef int (*fsync_t)(int);
   REAL(fsync, fsync_t);
-  if (tracked(fd) && step("fsync", fd_path(fd))) { errno = EIO; return -1; }
+  if (tracked(fd) && step("fsync", fd_path(fd))) {
+    errno = EIO;
+    return -1;
+  }
   return real_fsync(fd);
 }
 int fdatasync(int fd) {
   typedef int (*fdatasync_t)(int);
   REAL(fdatasync, fdatasync_t);
-  if (tracked(fd) && step("fsync", fd_path(fd))) { errno = EIO; return -1; }
+  if (tracked(fd) && step("fsync", fd_path(fd))) {
+    errno = EIO;
+    return -1;
+  }
   return real_fdatasync(fd);
 }
 
 int rename(const char* from, const char* to) {
   typedef int (*rename_t)(const char*, const char*);
   REAL(rename, rename_t);
-  if ((below_root(from) || below_root(to)) && step("rename", to)) { errno = EIO; return -1; }
+  if ((below_root(from) || below_root(to)) && step("rename", to)) {
+    errno = EIO;
+    return -1;
+  }
   return real_rename(from, to);
 }
 int renameat(int fd1, const char* from, int fd2, const char* to) {
   typedef int (*renameat_t)(int, const char*, int, const char*);
   REAL(renameat, renameat_t);
-  if ((below_root(from) || below_root(to)) && step("rename", to)) { errno = EIO; return -1; }
+  if ((below_root(from) || below_root(to)) && step("rename", to)) {
+    errno = EIO;
+    return -1;
+  }
   return real_renameat(fd1, from, fd2, to);
 }
 
 int unlink(const char* path) {
   typedef int (*unlink_t)(const char*);
   REAL(unlink, unlink_t);
-  if (below_root(path) && step("unlink", path)) { errno = EIO; return -1; }
+  if (below_root(path) && step("unlink", path)) {
+    errno = EIO;
+    return -1;
+  }
   return real_unlink(path);
 }
 int unlinkat(int dirfd, const char* path, int flags) {
   typedef int (*unlinkat_t)(int, const char*, int);
   REAL(unlinkat, unlinkat_t);
-  if (below_root(path) && step("unlink", path)) { errno = EIO; return -1; }
+  if (below_root(path) && step("unlink", path)) {
+    errno = EIO;
+    return -1;
+  }
   return real_unlinkat(dirfd, path, flags);
 }
 int remove(const char* path) {
   typedef int (*remove_t)(const char*);
   REAL(remove, remove_t);
-  if (below_root(path) && step("unlink", path)) { errno = EIO; return -1; }
+  if (below_root(path) && step("unlink", path)) {
+    errno = EIO;
+    return -1;
+  }
   return real_remove(path);
 }
 int rmdir(const char* path) {
   typedef int (*rmdir_t)(const char*);
   REAL(rmdir, rmdir_t);
-  if (below_root(path) && step("unlink", path)) { errno = EIO; return -1; }
+  if (below_root(path) && step("unlink", path)) {
+    errno = EIO;
+    return -1;
+  }
   return real_rmdir(path);
 }
 
 int mkdir(const char* path, mode_t mode) {
   typedef int (*mkdir_t)(const char*, mode_t);
   REAL(mkdir, mkdir_t);
-  if (below_root(path) && step("mkdir", path)) { errno = EIO; return -1; }
+  if (below_root(path) && step("mkdir", path)) {
+    errno = EIO;
+    return -1;
+  }
   /* Another user wins the race for a name in a shared folder: just before our
    * mkdir, a link to a folder of theirs appears under that name. */
   const char* race_name = getenv("MV_FAULT_MKDIR_RACE");
@@ -204,7 +260,10 @@ int mkdir(const char* path, mode_t mode) {
 int mkdirat(int dirfd, const char* path, mode_t mode) {
   typedef int (*mkdirat_t)(int, const char*, mode_t);
   REAL(mkdirat, mkdirat_t);
-  if (below_root(path) && step("mkdir", path)) { errno = EIO; return -1; }
+  if (below_root(path) && step("mkdir", path)) {
+    errno = EIO;
+    return -1;
+  }
   return real_mkdirat(dirfd, path, mode);
 }
 

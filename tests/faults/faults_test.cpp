@@ -1,7 +1,6 @@
 // Every file-system step of creating a vault made to fail once.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -92,9 +91,8 @@ class LibraryFaults : public testing::Test {
     for (long at = 1;; ++at) {
       test::TempDir home;
       std::filesystem::copy(templ_.path() / "data", home / "data", std::filesystem::copy_options::recursive);
-      const auto run = test::run_with_fault(home.path(), at,
-                                            {{"unlock", {{"key", kKey}}}, {"list_files", {}}, {cmd, args},
-                                             {"list_files", {}}});
+      const auto run = test::run_with_fault(
+          home.path(), at, {{"unlock", {{"key", kKey}}}, {"list_files", {}}, {cmd, args}, {"list_files", {}}});
       if (!run.fault_hit) {
         EXPECT_TRUE(run.answers[2].ok) << cmd << " succeeds when nothing fails";
         after_success_ = run.answers[3].value;
@@ -124,11 +122,13 @@ class LibraryFaults : public testing::Test {
 };
 
 TEST_F(LibraryFaults, CreateFolder) { expect_every_fault_handled("create_folder", {{"name", "Nova"}}); }
-TEST_F(LibraryFaults, RenameFolder) { expect_every_fault_handled("rename_folder", {{"id", ids_[0]}, {"name", "Fotos 2"}}); }
+TEST_F(LibraryFaults, RenameFolder) {
+  expect_every_fault_handled("rename_folder", {{"id", ids_[0]}, {"name", "Fotos 2"}});
+}
 TEST_F(LibraryFaults, DeleteFolder) { expect_every_fault_handled("delete_folder", {{"id", ids_[2]}}); }
 TEST_F(LibraryFaults, MoveItems) {
-  expect_every_fault_handled("move_items",
-                             {{"files", nlohmann::json::array()}, {"folders", {ids_[1], ids_[2]}}, {"target", ids_[0]}});
+  expect_every_fault_handled(
+      "move_items", {{"files", nlohmann::json::array()}, {"folders", {ids_[1], ids_[2]}}, {"target", ids_[0]}});
 }
 
 // Without a runtime folder the opened copies go to a folder of ours in the

@@ -5,8 +5,8 @@
 
 #include <span>
 
-#include "support/hex.h"
 #include "format/header.h"
+#include "support/hex.h"
 
 namespace mv {
 namespace {
@@ -32,11 +32,10 @@ struct GcmVector {
 
 constexpr const char* kKey15 = "feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308";
 const GcmVector kGcmVectors[] = {
-    {"case13", "0000000000000000000000000000000000000000000000000000000000000000", "000000000000000000000000", "",
-     "", "", "530f8afbc74536b9a963b4f1c4cb738b"},
+    {"case13", "0000000000000000000000000000000000000000000000000000000000000000", "000000000000000000000000", "", "",
+     "", "530f8afbc74536b9a963b4f1c4cb738b"},
     {"case14", "0000000000000000000000000000000000000000000000000000000000000000", "000000000000000000000000",
-     "00000000000000000000000000000000", "", "cea7403d4d606b6e074ec5d3baf39d18",
-     "d0d1c8a799996bf0265b98b5d48ab919"},
+     "00000000000000000000000000000000", "", "cea7403d4d606b6e074ec5d3baf39d18", "d0d1c8a799996bf0265b98b5d48ab919"},
     {"case15", kKey15, "cafebabefacedbaddecaf888",
      "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a721c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de6"
      "57ba637b391aafd255",
@@ -146,7 +145,9 @@ TEST(Argon2id, DeriveKekMatchesTheReferenceTool) {
   };
   const Case cases[] = {
       {"password", "somesalt", {64, 3, 4}, "4f87cd309b72ccf982e3a0be0c36a2e8517923ca3eeaf28c6efc676d092fb6d5"},
-      {"correct horse battery", "saltsaltsaltsalt", {256, 2, 2},
+      {"correct horse battery",
+       "saltsaltsaltsalt",
+       {256, 2, 2},
        "d4a7100e8f86f1a9cf23d18170446404566ee54d5b2b7d74bee086369aef103c"},
   };
   for (const auto& c : cases) {

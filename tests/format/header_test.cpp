@@ -5,9 +5,9 @@
 #include <cstring>
 #include <functional>
 
-#include "support/temp_dir.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "support/temp_dir.h"
 
 namespace mv {
 namespace {
@@ -54,7 +54,10 @@ TEST(Header, ParsingKeepsVersionIgnoresExtrasAndRequiresAllSeven) {
     renamed.replace(renamed.find(std::string("\"") + name + "\""), std::strlen(name) + 2, "\"other\"");
     EXPECT_FALSE(parse_header(renamed)) << name;
   }
-  const char* broken[] = {"", "[]", "{", "not json",
+  const char* broken[] = {"",
+                          "[]",
+                          "{",
+                          "not json",
                           "{\"version\":1,\"m_cost\":4294967296,\"t_cost\":3,\"p_cost\":4,"
                           "\"salt\":\"\",\"nonce\":\"\",\"wrapped_key\":\"\"}",
                           "{\"version\":1,\"m_cost\":-1,\"t_cost\":3,\"p_cost\":4,"
@@ -70,9 +73,9 @@ TEST(Header, ParametersOutsideTheBoundsAreCorruptBeforeAnyWork) {
     bool acceptable;
   };
   const Case cases[] = {
-      {{65536, 3, 4}, true},    {{1048576, 1, 1}, true}, {{8, 1, 1}, true},  {{512, 64, 64}, true},
-      {{1048577, 3, 4}, false}, {{65536, 0, 4}, false},  {{65536, 65, 4}, false},
-      {{65536, 3, 0}, false},   {{65536, 3, 65}, false}, {{16, 3, 4}, false}, {{7, 1, 1}, false},
+      {{65536, 3, 4}, true},    {{1048576, 1, 1}, true}, {{8, 1, 1}, true},       {{512, 64, 64}, true},
+      {{1048577, 3, 4}, false}, {{65536, 0, 4}, false},  {{65536, 65, 4}, false}, {{65536, 3, 0}, false},
+      {{65536, 3, 65}, false},  {{16, 3, 4}, false},     {{7, 1, 1}, false},
   };
   const std::array<std::uint8_t, 16> salt{};
   for (const auto& c : cases) {
@@ -124,7 +127,7 @@ TEST(Header, ReadFailuresInTheirOrder) {
       {[](Header& x) { x.nonce = "AAECAwQFBgcICQ=="; }, msg::corrupt},  // 10 bytes
       {[](Header& x) { x.kdf.p_cost = 0; }, msg::corrupt},
       {[](Header& x) { x.salt = "AAECAw=="; }, msg::deriveFail},  // 4 bytes
-      {[](Header&) {}, msg::wrongKey},                              // wrapped key altered
+      {[](Header&) {}, msg::wrongKey},                            // wrapped key altered
   };
   for (const auto& [change, expected] : cases) {
     Header changed = h;

@@ -1,17 +1,16 @@
 #include "format/index.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 
-#include <gtest/gtest.h>
-
-#include "support/temp_dir.h"
-#include "format/crypto.h"
-#include "platform/file_io.h"
 #include "base/messages.h"
+#include "format/crypto.h"
 #include "library/vault_state.h"
+#include "platform/file_io.h"
+#include "support/temp_dir.h"
 
 namespace mv {
 namespace {
@@ -43,10 +42,12 @@ TEST(Index, SerialisesCompactlyInMemberOrder) {
   EXPECT_EQ(serialize_index(sample_index()).view(),
             "{\"version\":2,\"folders\":[{\"id\":\"f1\",\"name\":\"Fotos \\\"de\\\" férias\",\"parent\":null,"
             "\"created\":100},{\"id\":\"f2\",\"name\":\"Sub\\\\pasta\",\"parent\":\"f1\",\"created\":0}],"
-            "\"entries\":[{\"id\":\"e0000000000000000000000000000001\",\"name\":\"a/b\\n\\u0001.txt\",\"size\":18446744073709551615,"
+            "\"entries\":[{\"id\":\"e0000000000000000000000000000001\",\"name\":\"a/"
+            "b\\n\\u0001.txt\",\"size\":18446744073709551615,"
             "\"key\":\"" +
                 std::string(kKeyText) +
-                "\",\"added\":5,\"modified\":0,\"folder\":null},{\"id\":\"e0000000000000000000000000000002\",\"name\":\"日本.png\",\"size\":0,"
+                "\",\"added\":5,\"modified\":0,\"folder\":null},{\"id\":\"e0000000000000000000000000000002\",\"name\":"
+                "\"日本.png\",\"size\":0,"
                 "\"key\":\"" +
                 kKeyText + "\",\"added\":0,\"modified\":0,\"folder\":\"f2\"}]}");
 }
@@ -63,42 +64,46 @@ TEST(Index, ParsingRoundTripsAndFollowsTheReadingRules) {
     std::string rewritten;  // serialisation of what was read, when valid
   };
   const std::string key = kKeyText;
-  const std::string entry_min = R"({"id":"e000000000000000000000000000000e","name":"n","size":1,"key":")" + key + R"(","added":2})";
-  const std::string entry_full =
-      R"({"id":"e000000000000000000000000000000e","name":"n","size":1,"key":")" + key + R"(","added":2,"modified":0,"folder":null})";
+  const std::string entry_min =
+      R"({"id":"e000000000000000000000000000000e","name":"n","size":1,"key":")" + key + R"(","added":2})";
+  const std::string entry_full = R"({"id":"e000000000000000000000000000000e","name":"n","size":1,"key":")" + key +
+                                 R"(","added":2,"modified":0,"folder":null})";
   const Case cases[] = {
-      {"earlier layout", "[" + entry_min + "]", true,
-       R"({"version":2,"folders":[],"entries":[)" + entry_full + "]}"},
+      {"earlier layout", "[" + entry_min + "]", true, R"({"version":2,"folders":[],"entries":[)" + entry_full + "]}"},
       {"empty earlier layout", "[]", true, R"({"version":2,"folders":[],"entries":[]})"},
       {"version 1 kept", R"({"version":1,"folders":[],"entries":[]})", true,
        R"({"version":1,"folders":[],"entries":[]})"},
-      {"folder without created or parent", R"({"version":2,"folders":[{"id":"d","name":"x"}],"entries":[]})",
-       true, R"({"version":2,"folders":[{"id":"d","name":"x","parent":null,"created":0}],"entries":[]})"},
+      {"folder without created or parent", R"({"version":2,"folders":[{"id":"d","name":"x"}],"entries":[]})", true,
+       R"({"version":2,"folders":[{"id":"d","name":"x","parent":null,"created":0}],"entries":[]})"},
       {"unknown keys dropped",
        R"({"version":2,"x":1,"folders":[{"id":"d","name":"x","y":[1]}],"entries":[)" +
            entry_min.substr(0, entry_min.size() - 1) + R"(,"z":{}}]} )",
        true,
-       R"({"version":2,"folders":[{"id":"d","name":"x","parent":null,"created":0}],"entries":[)" + entry_full +
-           "]}"},
+       R"({"version":2,"folders":[{"id":"d","name":"x","parent":null,"created":0}],"entries":[)" + entry_full + "]}"},
       {"entry without key", R"([{"id":"e000000000000000000000000000000e","name":"n","size":1,"added":2}])", false, ""},
-      {"entry without size", R"([{"id":"e000000000000000000000000000000e","name":"n","key":"k","added":2}])", false, ""},
+      {"entry without size", R"([{"id":"e000000000000000000000000000000e","name":"n","key":"k","added":2}])", false,
+       ""},
       {"folder without name", R"({"version":2,"folders":[{"id":"d"}],"entries":[]})", false, ""},
       {"missing entries", R"({"version":2,"folders":[]})", false, ""},
       {"missing version", R"({"folders":[],"entries":[]})", false, ""},
       {"version beyond 32 bits", R"({"version":4294967296,"folders":[],"entries":[]})", false, ""},
-      {"negative size", "[" + entry_min.substr(0, entry_min.find("1")) + "-1" +
-                            entry_min.substr(entry_min.find("1") + 1) + "]",
-       false, ""},
-      {"parent of the wrong type", R"({"version":2,"folders":[{"id":"d","name":"x","parent":5}],"entries":[]})",
-       false, ""},
+      {"negative size",
+       "[" + entry_min.substr(0, entry_min.find("1")) + "-1" + entry_min.substr(entry_min.find("1") + 1) + "]", false,
+       ""},
+      {"parent of the wrong type", R"({"version":2,"folders":[{"id":"d","name":"x","parent":5}],"entries":[]})", false,
+       ""},
       {"trailing garbage", R"({"version":2,"folders":[],"entries":[]} x)", false, ""},
       {"not json", "garbage", false, ""},
       {"array of non-entries", "[1,2]", false, ""},
       // An entry's id names its blob file: it must never become another path.
-      {"id that climbs out of the folder", R"([{"id":"../../index","name":"n","size":1,"key":"k","added":2}])", false, ""},
-      {"id in upper case", R"([{"id":"E000000000000000000000000000000E","name":"n","size":1,"key":"k","added":2}])", false, ""},
+      {"id that climbs out of the folder", R"([{"id":"../../index","name":"n","size":1,"key":"k","added":2}])", false,
+       ""},
+      {"id in upper case", R"([{"id":"E000000000000000000000000000000E","name":"n","size":1,"key":"k","added":2}])",
+       false, ""},
       {"id too short", R"([{"id":"e00","name":"n","size":1,"key":"k","added":2}])", false, ""},
-      {"id with a NUL", "[{\"id\":\"e000000000000000000000000000000\\u0000\",\"name\":\"n\",\"size\":1,\"key\":\"k\",\"added\":2}]", false, ""},
+      {"id with a NUL",
+       "[{\"id\":\"e000000000000000000000000000000\\u0000\",\"name\":\"n\",\"size\":1,\"key\":\"k\",\"added\":2}]",
+       false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

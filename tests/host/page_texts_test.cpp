@@ -10,7 +10,7 @@ namespace {
 
 TEST(RawPaths, UnicodePathsPassUnchangedAndOthersComeBackByteForByte) {
   RawPaths raw;
-  const std::string latin1 = "/home/ana/fotos/f\xE9rias.jpg";  // é in Latin-1
+  const std::string latin1 = "/home/ana/fotos/f\xE9rias.jpg";            // é in Latin-1
   const std::string replaced = "/home/ana/fotos/f\xEF\xBF\xBDrias.jpg";  // U+FFFD in its place
   EXPECT_EQ(raw.for_page("/home/ana/f\xC3\xA9rias.jpg"), "/home/ana/f\xC3\xA9rias.jpg");
 

@@ -1,11 +1,11 @@
 // A save that fails for real leaves the index in memory and on disk as it was.
-#include <functional>
-
 #include <gtest/gtest.h>
 
-#include "library/library_fixture.h"
-#include "library/folders.h"
+#include <functional>
+
 #include "base/messages.h"
+#include "library/folders.h"
+#include "library/library_fixture.h"
 #include "library/move.h"
 
 namespace mv {
@@ -25,10 +25,17 @@ TEST(LibrarySave, AFailedSaveChangesNothing) {
        }},
       {"rename", [](VaultState& s) { return rename_folder(s, "B", "Outro"); }},
       {"delete", [](VaultState& s) { return delete_folder(s, "B"); }},
-      {"move", [](VaultState& s) { return move_items(s, std::vector<std::string>{"f1000000000000000000000000000000", "f2000000000000000000000000000000"},
-                                                       std::vector<std::string>{"B"}, "C"); }},
-      {"move to the top", [](VaultState& s) { return move_items(s, std::vector<std::string>{"f2000000000000000000000000000000"},
-                                                                  std::vector<std::string>{"B"}, std::nullopt); }},
+      {"move",
+       [](VaultState& s) {
+         return move_items(
+             s, std::vector<std::string>{"f1000000000000000000000000000000", "f2000000000000000000000000000000"},
+             std::vector<std::string>{"B"}, "C");
+       }},
+      {"move to the top",
+       [](VaultState& s) {
+         return move_items(s, std::vector<std::string>{"f2000000000000000000000000000000"},
+                           std::vector<std::string>{"B"}, std::nullopt);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

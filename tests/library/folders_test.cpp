@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "library/library_fixture.h"
-#include "format/ids.h"
 #include "base/messages.h"
+#include "format/ids.h"
+#include "library/library_fixture.h"
 
 namespace mv {
 namespace {
@@ -26,8 +26,9 @@ TEST(FolderName, IsTrimmedAndHoldsOneTo120ScalarValues) {
   const std::string mixed = repeat("é", 40) + repeat("日", 40) + repeat("😀", 40);
   const Case cases[] = {
       {"spaces around", "  Fotos  ", "Fotos"},
-      {"every kind of white space", "\t\n\v\f\r \u0085\u00A0\u1680\u2000\u200A\u2028\u2029\u202F\u205F\u3000Fotos"
-                                    "\u3000\u205F\u202F\u2029\u2028\u2007\u1680\u00A0\u0085 \r\f\v\n\t",
+      {"every kind of white space",
+       "\t\n\v\f\r \u0085\u00A0\u1680\u2000\u200A\u2028\u2029\u202F\u205F\u3000Fotos"
+       "\u3000\u205F\u202F\u2029\u2028\u2007\u1680\u00A0\u0085 \r\f\v\n\t",
        "Fotos"},
       {"inner white space kept", " a\u3000 b\t", "a\u3000 b"},
       {"anything but white space kept", "a/b:c.\\*?", "a/b:c.\\*?"},
@@ -57,8 +58,8 @@ TEST(FolderName, IsTrimmedAndHoldsOneTo120ScalarValues) {
 
 TEST(FolderName, IsTakenBySiblingsIgnoringCaseOnly) {
   const std::vector<Folder> folders = {
-      {"a", "Fotos", std::nullopt, 0},     {"b", "ΣΑΣ", std::nullopt, 0},  {"c", "İstanbul", std::nullopt, 0},
-      {"d", "Straße", std::nullopt, 0},    {"e", "Docs", "a", 0},          {"f", "ISPARTA", std::nullopt, 0},
+      {"a", "Fotos", std::nullopt, 0},  {"b", "ΣΑΣ", std::nullopt, 0}, {"c", "İstanbul", std::nullopt, 0},
+      {"d", "Straße", std::nullopt, 0}, {"e", "Docs", "a", 0},         {"f", "ISPARTA", std::nullopt, 0},
   };
   struct Case {
     const char* candidate;
@@ -70,12 +71,12 @@ TEST(FolderName, IsTakenBySiblingsIgnoringCaseOnly) {
       {"Fotos", std::nullopt, std::nullopt, true},
       {"fotos", std::nullopt, std::nullopt, true},
       {"FOTOS", std::nullopt, std::nullopt, true},
-      {"fotos", "a", std::nullopt, false},           // another parent
-      {"fotos", "A", std::nullopt, false},           // parents compare byte for byte
-      {"fotos", std::nullopt, "a", false},           // the folder itself is skipped
-      {"fotos", std::nullopt, "A", true},            // ids compare byte for byte
-      {"σας", std::nullopt, std::nullopt, true},     // final sigma mapped on both sides
-      {"σασ", std::nullopt, std::nullopt, false},    // equal only under case folding
+      {"fotos", "a", std::nullopt, false},         // another parent
+      {"fotos", "A", std::nullopt, false},         // parents compare byte for byte
+      {"fotos", std::nullopt, "a", false},         // the folder itself is skipped
+      {"fotos", std::nullopt, "A", true},          // ids compare byte for byte
+      {"σας", std::nullopt, std::nullopt, true},   // final sigma mapped on both sides
+      {"σασ", std::nullopt, std::nullopt, false},  // equal only under case folding
       {"i\u0307stanbul", std::nullopt, std::nullopt, true},
       {"istanbul", std::nullopt, std::nullopt, false},  // equal only under Turkish rules
       {"ısparta", std::nullopt, std::nullopt, false},   // equal only under Turkish rules

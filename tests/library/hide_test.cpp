@@ -1,6 +1,7 @@
 #include "library/hide.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,15 +9,13 @@
 
 #include <atomic>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <thread>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include "support/small_tmpfs.h"
-#include "library/library_fixture.h"
 #include "base/messages.h"
 #include "library/blob_stream.h"
+#include "library/library_fixture.h"
+#include "support/small_tmpfs.h"
 
 namespace mv {
 namespace {
@@ -283,8 +282,8 @@ TEST(HideFile, ASourceChangedDuringTheHideIsKeptAndNothingIsStored) {
          ::utimensat(AT_FDCWD, source.c_str(), later, 0);
        },
        "X" + original.substr(1)},
-      {"given a second name",
-       [](const fs::path& source) { fs::create_hard_link(source, source.string() + ".link"); }, original},
+      {"given a second name", [](const fs::path& source) { fs::create_hard_link(source, source.string() + ".link"); },
+       original},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

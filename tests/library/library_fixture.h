@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "support/temp_dir.h"
 #include "format/index.h"
 #include "library/vault_state.h"
+#include "support/temp_dir.h"
 
 namespace mv::test {
 

@@ -20,13 +20,12 @@ TEST(Listing, FoldersInIndexOrderFilesNewestFirstNeverAKey) {
   index.entries.push_back(test::make_entry("e3", "\x01\x1f.bin"));
 
   const std::string text = write_listing(copy_listing(index));
-  EXPECT_EQ(text,
-            R"({"folders":[{"id":"z1","name":"Zeta \"q\" \\ /","parent":null,"created":18446744073709551615},)"
-            R"({"id":"a2","name":"Álbum\n日本 😀","parent":"z1","created":0}],"files":[)"
-            R"({"id":"e3","name":"\u0001\u001f.bin","size":10,"added":1,"modified":0,"folder":null},)"
-            R"({"id":"e2","name":"segundo.png","size":18446744073709551615,"added":1,"modified":1700000000,)"
-            R"("folder":"a2"},)"
-            R"({"id":"e1","name":"first\t.txt","size":10,"added":1,"modified":0,"folder":null}]})");
+  EXPECT_EQ(text, R"({"folders":[{"id":"z1","name":"Zeta \"q\" \\ /","parent":null,"created":18446744073709551615},)"
+                  R"({"id":"a2","name":"Álbum\n日本 😀","parent":"z1","created":0}],"files":[)"
+                  R"({"id":"e3","name":"\u0001\u001f.bin","size":10,"added":1,"modified":0,"folder":null},)"
+                  R"({"id":"e2","name":"segundo.png","size":18446744073709551615,"added":1,"modified":1700000000,)"
+                  R"("folder":"a2"},)"
+                  R"({"id":"e1","name":"first\t.txt","size":10,"added":1,"modified":0,"folder":null}]})");
   EXPECT_EQ(text.find("AAAA"), std::string::npos);
   EXPECT_EQ(text.find("\"key\""), std::string::npos);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Protected pictures in a vault for the thumbnail and preview tests: a blob
 // written with the stream functions and an index entry, as hiding leaves them.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,16 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
-
-#include "platform/random.h"
-#include "support/pictures.h"
 #include "base/base64.h"
-#include "platform/file_io.h"
 #include "format/ids.h"
 #include "format/index.h"
 #include "library/blob_stream.h"
 #include "library/vault_state.h"
+#include "platform/file_io.h"
+#include "platform/random.h"
+#include "support/pictures.h"
 
 namespace mv::test {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "library/library_fixture.h"
 #include "base/messages.h"
+#include "library/library_fixture.h"
 
 namespace mv {
 namespace {
@@ -52,7 +52,11 @@ TEST(MoveItems, MovesAllOrNothing) {
       {"target gone before any walk", {}, {"A"}, "gone", msg::targetGone, start},
       {"into a sibling", {f1}, {"B"}, "C", {}, "A:- B:C C:- D:B | f1:C f2:A"},
       {"beside a sibling of the same name", {}, {"C"}, "B", {}, "A:- B:A C:B D:B | f1:- f2:A"},
-      {"unknown and duplicate ids ignored", {f1, "nope", f1, "A"}, {"zz", "C", "C", f2}, "A", {},
+      {"unknown and duplicate ids ignored",
+       {f1, "nope", f1, "A"},
+       {"zz", "C", "C", f2},
+       "A",
+       {},
        "A:- B:A C:A D:B | f1:A f2:A"},
       {"deep folder to the top level", {f2}, {"D"}, std::nullopt, {}, "A:- B:A C:- D:- | f1:- f2:-"},
       {"a top folder to the top level", {}, {"A"}, std::nullopt, {}, start},

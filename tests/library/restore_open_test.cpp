@@ -1,17 +1,16 @@
 // Restoring and opening files already in a vault held in memory.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <vector>
 
+#include "base/messages.h"
+#include "library/blob_stream.h"
 #include "library/hide.h"
 #include "library/library_fixture.h"
-#include "base/messages.h"
 #include "library/open.h"
 #include "library/restore.h"
-#include "library/blob_stream.h"
 
 namespace mv {
 namespace {
@@ -110,14 +109,13 @@ TEST(RestoreFile, FailuresWriteNothingAtTheDestinationAndKeepTheVault) {
       // Written into the vault, the file would replace a blob, the index or the
       // header; written into the temporary folder, it would go at the next lock.
       {"another entry's blob",
-       [](OneFileVault& v) { return blob_path(v.state.vault_dir, "e0000000000000000000000000000002"); },
-       msg::badDest},
+       [](OneFileVault& v) { return blob_path(v.state.vault_dir, "e0000000000000000000000000000002"); }, msg::badDest},
       {"its own blob", [](OneFileVault& v) { return v.blob(); }, msg::badDest},
       {"the index", [](OneFileVault& v) { return v.state.vault_dir / "index.vq"; }, msg::badDest},
       {"the header", [](OneFileVault& v) { return v.state.vault_dir / "vault.json"; }, msg::badDest},
       {"the vault folder itself", [](OneFileVault& v) { return v.state.vault_dir; }, msg::badDest},
-      {"through .. into the vault",
-       [](OneFileVault& v) { return v.dir / "out" / ".." / "vault" / "files" / "new.vq"; }, msg::badDest},
+      {"through .. into the vault", [](OneFileVault& v) { return v.dir / "out" / ".." / "vault" / "files" / "new.vq"; },
+       msg::badDest},
       {"through a linked folder into the vault",
        [](OneFileVault& v) {
          fs::create_directory_symlink(v.state.vault_dir, v.dir / "door");
@@ -145,8 +143,7 @@ TEST(RestoreFile, FailuresWriteNothingAtTheDestinationAndKeepTheVault) {
          return v.dir / "out" / "x.txt";
        },
        msg::indexCorrupt},
-      {"destination folder missing", [](OneFileVault& v) { return v.dir / "out" / "nope" / "x.txt"; },
-       msg::cantSave},
+      {"destination folder missing", [](OneFileVault& v) { return v.dir / "out" / "nope" / "x.txt"; }, msg::cantSave},
       {"a file where the destination folder must be",
        [](OneFileVault& v) {
          write_text(v.dir / "out" / "plain", "file");
@@ -227,7 +224,8 @@ TEST(OpenFile, EachCallMakesItsOwnPrivateCopyAndHandsItOver) {
     EXPECT_EQ(copy.filename(), "report.txt");
     EXPECT_EQ(copy.parent_path().parent_path(), v.state.temp_dir);
     EXPECT_EQ(read_text(copy), v.content);
-    struct stat file {}, folder {}, temp {};
+    struct stat file {
+    }, folder{}, temp{};
     ASSERT_EQ(::stat(copy.c_str(), &file), 0);
     ASSERT_EQ(::stat(copy.parent_path().c_str(), &folder), 0);
     ASSERT_EQ(::stat(v.state.temp_dir.c_str(), &temp), 0);

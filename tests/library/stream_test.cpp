@@ -1,13 +1,10 @@
-#include "library/blob_stream.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <chrono>
 #include <functional>
@@ -15,10 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/messages.h"
+#include "library/blob_stream.h"
 #include "support/hex.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
-#include "base/messages.h"
 
 namespace mv {
 namespace {
@@ -171,8 +169,18 @@ TEST(ProtectedStream, DamagedStreamsAreRefused) {
   const std::size_t c2 = c1 + kStoredChunkSize;
 
   using Edit = std::function<Bytes(Bytes)>;
-  auto cut = [](std::size_t n) { return Edit([n](Bytes b) { b.resize(n); return b; }); };
-  auto flip = [](std::size_t at) { return Edit([at](Bytes b) { b[at] ^= 0x01; return b; }); };
+  auto cut = [](std::size_t n) {
+    return Edit([n](Bytes b) {
+      b.resize(n);
+      return b;
+    });
+  };
+  auto flip = [](std::size_t at) {
+    return Edit([at](Bytes b) {
+      b[at] ^= 0x01;
+      return b;
+    });
+  };
   struct Case {
     const char* name;
     Edit edit;
@@ -199,7 +207,10 @@ TEST(ProtectedStream, DamagedStreamsAreRefused) {
       {"byte of a ciphertext changed", flip(c1 + 12345)},
       {"byte of a tag changed", flip(c1 - 1)},
       {"byte of the last chunk changed", flip(stored.size() - 20)},
-      {"wrong magic", Edit([](Bytes b) { b[3] = '2'; return b; })},
+      {"wrong magic", Edit([](Bytes b) {
+         b[3] = '2';
+         return b;
+       })},
       {"another id", Edit([](Bytes b) { return b; }), kOtherId},
       {"thumbnail marker instead of the id", Edit([](Bytes b) { return b; }), "0123456789abcdef0123456789abcdefTHUMB1"},
       {"another key", Edit([](Bytes b) { return b; }), kId, 2},

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "support/temp_dir.h"
 #include "base/messages.h"
 #include "library/blob_stream.h"
+#include "support/temp_dir.h"
 
 namespace mv {
 namespace {
@@ -87,9 +87,24 @@ TEST(WholeStream, RefusesWhatTheChunkReaderRefusesWithTheSameMessage) {
   const std::size_t c1 = kStreamHeaderSize + kStoredChunkSize;  // start of chunk 1
 
   using Edit = std::function<Bytes(Bytes)>;
-  auto cut = [](std::size_t n) { return Edit([n](Bytes b) { b.resize(n); return b; }); };
-  auto flip = [](std::size_t at) { return Edit([at](Bytes b) { b[at] ^= 0x01; return b; }); };
-  auto add = [](std::size_t n) { return Edit([n](Bytes b) { b.resize(b.size() + n, 0x5A); return b; }); };
+  auto cut = [](std::size_t n) {
+    return Edit([n](Bytes b) {
+      b.resize(n);
+      return b;
+    });
+  };
+  auto flip = [](std::size_t at) {
+    return Edit([at](Bytes b) {
+      b[at] ^= 0x01;
+      return b;
+    });
+  };
+  auto add = [](std::size_t n) {
+    return Edit([n](Bytes b) {
+      b.resize(b.size() + n, 0x5A);
+      return b;
+    });
+  };
   struct Case {
     const char* name;
     Edit edit;
@@ -107,7 +122,10 @@ TEST(WholeStream, RefusesWhatTheChunkReaderRefusesWithTheSameMessage) {
       {"byte of the prefix changed", flip(6)},
       {"byte of the first chunk changed", flip(500)},
       {"byte of the last chunk changed", flip(stored.size() - 20)},
-      {"wrong magic", Edit([](Bytes b) { b[0] = 'X'; return b; })},
+      {"wrong magic", Edit([](Bytes b) {
+         b[0] = 'X';
+         return b;
+       })},
       {"another id", Edit([](Bytes b) { return b; }), "fedcba9876543210fedcba9876543210"},
   };
   for (const auto& c : cases) {

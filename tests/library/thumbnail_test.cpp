@@ -6,11 +6,11 @@
 
 #include <fstream>
 
+#include "base/messages.h"
 #include "library/media_fixture.h"
+#include "media/render.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
-#include "media/render.h"
-#include "base/messages.h"
 
 namespace mv {
 namespace {
@@ -105,12 +105,17 @@ TEST(Thumbnail, UnusableSealedFileIsReplacedByAFreshOne) {
          ASSERT_TRUE(write_protected_stream(std::span(good), v.thumb(id),
                                             *decode_file_key(v.state.unlocked->index.entries[0].key), id));
        }},
-      {"another entry's thumbnail", [&] {
+      {"another entry's thumbnail",
+       [&] {
          ASSERT_FALSE(must(thumbnail(v.state, other)).empty());
          fs::copy_file(v.thumb(other), v.thumb(id), fs::copy_options::overwrite_existing);
        }},
-      {"not a stream at all", [&] { test::write_bytes(v.thumb(id), std::vector<std::uint8_t>{1, 2, 3}); }},
-      {"a folder in its place", [&] {
+      {"not a stream at all",
+       [&] {
+         test::write_bytes(v.thumb(id), std::vector<std::uint8_t>{1, 2, 3});
+       }},
+      {"a folder in its place",
+       [&] {
          fs::remove(v.thumb(id));
          fs::create_directory(v.thumb(id));
        }},
@@ -203,8 +208,8 @@ TEST(Thumbnail, FailuresAreNotRemembered) {
 // a damaged or cut blob fails even where the picture itself decodes before it.
 TEST(Thumbnail, LargeBlobGivesTheSameAnswerWhateverItsRecordedSize) {
   PictureVault v;
-  const auto photo = test::make_picture(v.dir.path(), "convert -size 1100x800 xc: +noise Random -quality 97 n.jpg",
-                                        "n.jpg");
+  const auto photo =
+      test::make_picture(v.dir.path(), "convert -size 1100x800 xc: +noise Random -quality 97 n.jpg", "n.jpg");
   ASSERT_GT(photo.size(), kChunkSize + kChunkSize / 2);
   const auto reference = render_jpeg(photo, 320, 82);
   ASSERT_TRUE(reference);
@@ -222,7 +227,8 @@ TEST(Thumbnail, DamagedOrCutLargeBlobFailsAndIsNotRemembered) {
   PictureVault v;
   // The picture ends in the first chunk, long before the blob does.
   const auto photo = test::make_picture(
-      v.dir.path(), "convert -size 300x200 xc: +noise Random -quality 90 s.jpg && head -c 1100000 /dev/zero | cat s.jpg - >n.jpg",
+      v.dir.path(),
+      "convert -size 300x200 xc: +noise Random -quality 90 s.jpg && head -c 1100000 /dev/zero | cat s.jpg - >n.jpg",
       "n.jpg");
   ASSERT_GT(photo.size(), kChunkSize + 1000);
   EXPECT_FALSE(must(thumbnail(v.state, v.add("whole.jpg", photo))).empty());
@@ -235,8 +241,8 @@ TEST(Thumbnail, DamagedOrCutLargeBlobFailsAndIsNotRemembered) {
       {"a byte changed in the last chunk", [](const fs::path& b) { flip_byte(b, fs::file_size(b) - 40); },
        msg::blobCorrupt},
       {"a byte changed in the first chunk", [](const fs::path& b) { flip_byte(b, 4000); }, msg::blobCorrupt},
-      {"cut after the first chunk",
-       [](const fs::path& b) { fs::resize_file(b, kStreamHeaderSize + kStoredChunkSize); }, msg::blobCorrupt},
+      {"cut after the first chunk", [](const fs::path& b) { fs::resize_file(b, kStreamHeaderSize + kStoredChunkSize); },
+       msg::blobCorrupt},
       {"gone", [](const fs::path& b) { fs::remove(b); }, msg::blobMissing},
   };
   for (const auto& c : cases) {
@@ -283,8 +289,8 @@ TEST(Thumbnail, AFileThatCannotBeKeptStillAnswersAndLeavesNoPartialFile) {
 
 TEST(Preview, RendersLargeWithoutKeepingAnything) {
   PictureVault v;
-  const auto big = test::make_picture(v.dir.path(), "convert -size 3000x1500 xc:'rgb(200,40,40)' -quality 90 b.jpg",
-                                      "b.jpg");
+  const auto big =
+      test::make_picture(v.dir.path(), "convert -size 3000x1500 xc:'rgb(200,40,40)' -quality 90 b.jpg", "b.jpg");
   ASSERT_FALSE(big.empty());
   const auto id = v.add("big.jpg", big, 104'857'600);  // 100 MiB recorded: previewed, no thumbnail
   const auto small = v.add("small.png", v.png);

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
+#include "media/render.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
-#include "media/render.h"
 
 namespace mv {
 namespace {

@@ -111,7 +111,11 @@ TEST(BmpDecoder, DecodesEveryAcceptedLayoutExactly) {
        {.width = 2, .height = 1, .bits = 16, .pixels = {0x00, 0x7C, 0xE0, 0x03}},
        {{255, 0, 0, 0, 255, 0}}},
       {"16 bit, 5-6-5 bit fields",
-       {.width = 2, .height = 1, .bits = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F},
+       {.width = 2,
+        .height = 1,
+        .bits = 16,
+        .compression = 3,
+        .masks = {0xF800, 0x07E0, 0x001F},
         .pixels = {0x00, 0xF8, 0x00, 0x04}},
        {{255, 0, 0, 0, 130, 0}}},
       {"24 bit, rows padded",
@@ -121,26 +125,46 @@ TEST(BmpDecoder, DecodesEveryAcceptedLayoutExactly) {
        {.width = 1, .height = 1, .bits = 32, .pixels = {10, 20, 30, 0}},
        {{30, 20, 10}}},
       {"32 bit, alpha bit fields in a V5 header, flattened onto 244",
-       {.width = 3, .height = 1, .bits = 32, .compression = 3, .header_size = 124,
+       {.width = 3,
+        .height = 1,
+        .bits = 32,
+        .compression = 3,
+        .header_size = 124,
         .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
         .pixels = {0, 0, 255, 255, 9, 9, 9, 0, 100, 100, 100, 128}},
        {{255, 0, 0, 244, 244, 244, 171, 171, 171}}},
       {"32 bit, alpha bit fields after a 40-byte header",
-       {.width = 1, .height = 1, .bits = 32, .compression = 6, .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+       {.width = 1,
+        .height = 1,
+        .bits = 32,
+        .compression = 6,
+        .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
         .pixels = {0, 0, 0, 0}},
        {{244, 244, 244}}},
       {"RLE8: run, end of line, literal run, end; skipped pixels transparent",
-       {.width = 4, .height = 2, .bits = 8, .compression = 1, .palette = {kRed, kGreen},
+       {.width = 4,
+        .height = 2,
+        .bits = 8,
+        .compression = 1,
+        .palette = {kRed, kGreen},
         .pixels = {2, 1, 0, 0, 0, 4, 1, 0, 1, 0, 0, 1}},
        {{0, 255, 0, 255, 0, 0, 0, 255, 0, 255, 0, 0}, {0, 255, 0, 0, 255, 0, 244, 244, 244, 244, 244, 244}}},
       {"RLE8: delta",
-       {.width = 3, .height = 3, .bits = 8, .compression = 1, .palette = {kRed, kGreen},
+       {.width = 3,
+        .height = 3,
+        .bits = 8,
+        .compression = 1,
+        .palette = {kRed, kGreen},
         .pixels = {0, 2, 1, 1, 1, 1, 0, 1}},
        {{244, 244, 244, 244, 244, 244, 244, 244, 244},
         {244, 244, 244, 0, 255, 0, 244, 244, 244},
         {244, 244, 244, 244, 244, 244, 244, 244, 244}}},
       {"RLE4: alternating run and odd literal run",
-       {.width = 7, .height = 1, .bits = 4, .compression = 2, .palette = {kRed, kGreen, kBlue},
+       {.width = 7,
+        .height = 1,
+        .bits = 4,
+        .compression = 2,
+        .palette = {kRed, kGreen, kBlue},
         .pixels = {4, 0x12, 0, 3, 0x20, 0x10, 0, 1}},
        {{0, 255, 0, 0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 0, 0, 0, 255, 0}}},
       {"OS/2 core header",
@@ -179,7 +203,10 @@ TEST(BmpDecoder, RefusesMalformedFiles) {
       {"RLE8 with 24 bits", with([](BmpFile& f) { f.compression = 1; })},
       {"pixels one byte short", with([](BmpFile& f) { f.pixels.pop_back(); })},
       {"over the decode budget", with([](BmpFile& f) { f.width = f.height = 100000; })},
-      {"wider than the file could hold", with([](BmpFile& f) { f.width = 0x7FFFFFFF; f.height = 1; })},
+      {"wider than the file could hold", with([](BmpFile& f) {
+         f.width = 0x7FFFFFFF;
+         f.height = 1;
+       })},
       {"unknown header size", with([](BmpFile& f) { f.header_size = 64; })},
       {"split bit field", with([](BmpFile& f) {
          f.bits = 16;
@@ -222,8 +249,8 @@ TEST(BmpDecoder, RefusesMalformedFiles) {
 // the channels (alpha included) averaged separately before flattening.
 TEST(BoxAverage, GivesExactValuesOnASmallPicture) {
   // 5 × 1 to 3 × 1: the step is 5/3, so the blocks are columns {0,1}, {2,3}, {4}.
-  const BmpFile row{.width = 5, .height = 1, .bits = 24,
-                    .pixels = {0, 0, 10, 0, 1, 11, 0, 2, 20, 0, 3, 21, 0, 4, 200, 0, 0, 0}};
+  const BmpFile row{
+      .width = 5, .height = 1, .bits = 24, .pixels = {0, 0, 10, 0, 1, 11, 0, 2, 20, 0, 3, 21, 0, 4, 200, 0, 0, 0}};
   EXPECT_EQ(decode(build(row), 3), (Rows{{11, 1, 0, 21, 3, 0, 200, 4, 0}}));
 
   // 4 × 4 to 2 × 2: 2 × 2 blocks with means 0.25, 0.75, 1 and 2.5.
@@ -236,7 +263,11 @@ TEST(BoxAverage, GivesExactValuesOnASmallPicture) {
   EXPECT_EQ(decode(build(grid), 2), (Rows{{60, 50, 0, 60, 50, 1}, {60, 50, 1, 60, 50, 3}}));
 
   // Opaque red beside transparent black: red and alpha average to 128, then flatten.
-  const BmpFile alpha{.width = 2, .height = 1, .bits = 32, .compression = 3, .header_size = 124,
+  const BmpFile alpha{.width = 2,
+                      .height = 1,
+                      .bits = 32,
+                      .compression = 3,
+                      .header_size = 124,
                       .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
                       .pixels = {0, 0, 255, 255, 0, 0, 0, 0}};
   EXPECT_EQ(decode(build(alpha), 1), (Rows{{185, 121, 121}}));

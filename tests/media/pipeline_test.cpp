@@ -9,9 +9,9 @@
 #include <cstring>
 #include <random>
 
+#include "media/render.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
-#include "media/render.h"
 
 namespace mv {
 namespace {
@@ -55,10 +55,9 @@ TEST(JpegEncoding, IsBaselineJfif444WithScaledAnnexKTablesAndStandardHuffman) {
                                    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
                                    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
                                    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
-  constexpr int kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                               12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                               35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                               58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+  constexpr int kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+                               41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+                               30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
   for (const int quality : {82, 90}) {
     SCOPED_TRACE("quality " + std::to_string(quality));
     const auto jpeg = render_jpeg(grey, 320, quality);
@@ -145,7 +144,8 @@ TEST(RenderJpeg, PicturesOverTheDecodeBudgetGiveNothingAtOnce) {
   // The headers claim 30000 × 30000 pixels (2.5 GiB as RGB); the data is tiny.
   const auto jpeg = test::make_picture(
       dir.path(),
-      "convert -size 16x16 xc:red -quality 90 s.jpg && python3 -c \"\nimport sys\nd=bytearray(open('s.jpg','rb').read())\n"
+      "convert -size 16x16 xc:red -quality 90 s.jpg && python3 -c \"\nimport "
+      "sys\nd=bytearray(open('s.jpg','rb').read())\n"
       "i=d.index(b'\\xff\\xc0')\nd[i+5:i+9]=(30000).to_bytes(2,'big')*2\nopen('big.jpg','wb').write(d)\"",
       "big.jpg");
   const auto png = test::make_picture(

@@ -1,12 +1,13 @@
 // The picture pipeline on files made by ImageMagick: every format, orientation,
 // transparency, bit depth and size rule, and what must give nothing.
+#include "media/render.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/pictures.h"
 #include "support/temp_dir.h"
-#include "media/render.h"
 
 namespace mv {
 namespace {
@@ -45,35 +46,89 @@ TEST(RenderJpeg, EachFormatAndPixelKindGivesTheRightSizeAndColour) {
       {"grey jpeg", "convert -size 20x10 xc:'gray(100)' -colorspace gray g.jpg", "g.jpg", 20, 10, {100, 100, 100}, 4},
       {"png", "convert -size 64x48 xc:'rgb(30,160,90)' a.png", "a.png", 64, 48, {30, 160, 90}, 3},
       {"palette png", "convert -size 20x10 xc:'rgb(30,60,200)' png8:p.png", "p.png", 20, 10, {30, 60, 200}, 3},
-      {"grey png", "convert -size 20x10 xc:'gray(100)' -define png:color-type=0 -depth 8 g.png", "g.png", 20, 10,
-       {100, 100, 100}, 3},
-      {"16-bit png", "convert -size 20x10 xc:'rgb(10%,50%,90%)' -depth 16 png48:d.png", "d.png", 20, 10,
-       {26, 128, 230}, 3},
+      {"grey png",
+       "convert -size 20x10 xc:'gray(100)' -define png:color-type=0 -depth 8 g.png",
+       "g.png",
+       20,
+       10,
+       {100, 100, 100},
+       3},
+      {"16-bit png",
+       "convert -size 20x10 xc:'rgb(10%,50%,90%)' -depth 16 png48:d.png",
+       "d.png",
+       20,
+       10,
+       {26, 128, 230},
+       3},
       {"transparent png", "convert -size 30x20 xc:none png32:t.png", "t.png", 30, 20, {244, 244, 244}, 2},
-      {"half-transparent black png", "convert -size 30x20 xc:'rgba(0,0,0,0.5)' png32:h.png", "h.png", 30, 20,
-       {121, 121, 121}, 3},
+      {"half-transparent black png",
+       "convert -size 30x20 xc:'rgba(0,0,0,0.5)' png32:h.png",
+       "h.png",
+       30,
+       20,
+       {121, 121, 121},
+       3},
       {"gif", "convert -size 64x48 xc:'rgb(30,60,200)' a.gif", "a.gif", 64, 48, {30, 60, 200}, 3},
-      {"animated gif: first frame", "convert -size 20x20 xc:red xc:blue -loop 0 anim.gif", "anim.gif", 20, 20,
-       {255, 0, 0}, 4},
-      {"lossless webp", "convert -size 64x48 xc:'rgb(200,200,40)' -define webp:lossless=true a.webp", "a.webp", 64,
-       48, {200, 200, 40}, 3},
-      {"lossy webp", "convert -size 64x48 xc:'rgb(200,200,40)' -quality 95 a.webp", "a.webp", 64, 48,
-       {200, 200, 40}, 8},
-      {"transparent webp", "convert -size 30x20 xc:none -define webp:lossless=true t.webp", "t.webp", 30, 20,
-       {244, 244, 244}, 2},
+      {"animated gif: first frame",
+       "convert -size 20x20 xc:red xc:blue -loop 0 anim.gif",
+       "anim.gif",
+       20,
+       20,
+       {255, 0, 0},
+       4},
+      {"lossless webp",
+       "convert -size 64x48 xc:'rgb(200,200,40)' -define webp:lossless=true a.webp",
+       "a.webp",
+       64,
+       48,
+       {200, 200, 40},
+       3},
+      {"lossy webp",
+       "convert -size 64x48 xc:'rgb(200,200,40)' -quality 95 a.webp",
+       "a.webp",
+       64,
+       48,
+       {200, 200, 40},
+       8},
+      {"transparent webp",
+       "convert -size 30x20 xc:none -define webp:lossless=true t.webp",
+       "t.webp",
+       30,
+       20,
+       {244, 244, 244},
+       2},
       {"animated webp: first frame",
-       "convert -size 20x20 xc:red xc:blue -loop 0 -define webp:lossless=true anim.webp", "anim.webp", 20, 20,
-       {255, 0, 0}, 4},
+       "convert -size 20x20 xc:red xc:blue -loop 0 -define webp:lossless=true anim.webp",
+       "anim.webp",
+       20,
+       20,
+       {255, 0, 0},
+       4},
       {"tiff", "convert -size 64x48 xc:'rgb(90,30,160)' -compress lzw a.tif", "a.tif", 64, 48, {90, 30, 160}, 3},
       {"multi-page tiff: first page", "convert -size 20x20 xc:red xc:blue m.tif", "m.tif", 20, 20, {255, 0, 0}, 4},
       {"bmp", "convert -size 64x48 xc:'rgb(160,90,30)' a.bmp", "a.bmp", 64, 48, {160, 90, 30}, 3},
-      {"rle bmp", "convert -size 20x20 xc:'rgb(160,90,30)' -type palette -compress RLE bmp3:r.bmp", "r.bmp", 20,
-       20, {160, 90, 30}, 3},
-      {"200 x 100 is not enlarged", "convert -size 200x100 xc:'rgb(30,160,90)' w.png", "w.png", 200, 100,
-       {30, 160, 90}, 3},
+      {"rle bmp",
+       "convert -size 20x20 xc:'rgb(160,90,30)' -type palette -compress RLE bmp3:r.bmp",
+       "r.bmp",
+       20,
+       20,
+       {160, 90, 30},
+       3},
+      {"200 x 100 is not enlarged",
+       "convert -size 200x100 xc:'rgb(30,160,90)' w.png",
+       "w.png",
+       200,
+       100,
+       {30, 160, 90},
+       3},
       {"100 x 5000 strip", "convert -size 100x5000 xc:'rgb(30,160,90)' s.png", "s.png", 6, 320, {30, 160, 90}, 3},
-      {"1280 x 960 photo", "convert -size 1280x960 xc:'rgb(200,40,40)' -quality 95 p.jpg", "p.jpg", 320, 240,
-       {200, 40, 40}, 6},
+      {"1280 x 960 photo",
+       "convert -size 1280x960 xc:'rgb(200,40,40)' -quality 95 p.jpg",
+       "p.jpg",
+       320,
+       240,
+       {200, 40, 40},
+       6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,9 +199,9 @@ TEST(RenderJpeg, EveryExifOrientationStandsUpright) {
                                   "-draw 'rectangle 0,0 9,9' up.png",
                                   "up.png")
                    .empty());
-  const char* stored_turn[9] = {"", "", "-flop", "-rotate 180", "-flip", "-transpose", "-rotate -90", "-transverse",
-                                "-rotate 90"};
-  const char* tiff_names[9] = {"", "TopLeft", "TopRight", "BottomRight", "BottomLeft",
+  const char* stored_turn[9] = {
+      "", "", "-flop", "-rotate 180", "-flip", "-transpose", "-rotate -90", "-transverse", "-rotate 90"};
+  const char* tiff_names[9] = {"",        "TopLeft",  "TopRight",    "BottomRight", "BottomLeft",
                                "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
   for (int k = 1; k <= 8; ++k) {
     const std::string turn = std::string("convert up.png ") + stored_turn[k];
@@ -196,12 +251,11 @@ TEST(IsImageName, DecidesByTheLowerCasedLastExtension) {
     bool image;
   };
   const Case cases[] = {
-      {"IMG_1.JPG", true},    {"scan.TIFF", true},   {"a.b.webp", true},    {"x.jpeg", true},
-      {"x.png", true},        {"x.gif", true},       {"x.bmp", true},       {"x.tif", true},
-      {"x.Jpg", true},        {".png", false},       {"png", false},        {"photo.", false},
-      {"photo.jpeg ", false}, {"..", false},         {"photo.dat", false},  {"photo.jpg.txt", false},
-      {"x.jp", false},        {"x.jpgg", false},     {"", false},           {"x.\xC4\xB0MG", false},
-      {"..png", true},        {"a.PnG", true},
+      {"IMG_1.JPG", true},      {"scan.TIFF", true}, {"a.b.webp", true},     {"x.jpeg", true}, {"x.png", true},
+      {"x.gif", true},          {"x.bmp", true},     {"x.tif", true},        {"x.Jpg", true},  {".png", false},
+      {"png", false},           {"photo.", false},   {"photo.jpeg ", false}, {"..", false},    {"photo.dat", false},
+      {"photo.jpg.txt", false}, {"x.jp", false},     {"x.jpgg", false},      {"", false},      {"x.\xC4\xB0MG", false},
+      {"..png", true},          {"a.PnG", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_image_name(c.name), c.image) << c.name;
 }

@@ -2,19 +2,18 @@
 // it is released: C++ delete, the C library's free and realloc, and the frees
 // of shared libraries (GLib here; the web engine once routed to the C
 // library's allocator).
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "platform/random.h"
 #include "support/hex.h"
 #include "support/process_memory.h"
-#include "platform/random.h"
 
 namespace mv {
 namespace {

@@ -4,8 +4,8 @@
 #include <map>
 #include <sstream>
 
-#include "support/temp_dir.h"
 #include "base/messages.h"
+#include "support/temp_dir.h"
 
 namespace mv::test {
 

@@ -17,11 +17,11 @@ struct FaultPoint {
 };
 
 struct FaultOutcome {
-  std::vector<Answer> answers;     // one per call, in order
-  std::vector<FaultPoint> steps;   // every counted step of the run
-  long threads_refused = 0;        // with MV_FAULT_NO_THREADS_AFTER
-  bool fault_hit = false;          // the chosen step existed and failed
-  FaultPoint failed;               // that step
+  std::vector<Answer> answers;    // one per call, in order
+  std::vector<FaultPoint> steps;  // every counted step of the run
+  long threads_refused = 0;       // with MV_FAULT_NO_THREADS_AFTER
+  bool fault_hit = false;         // the chosen step existed and failed
+  FaultPoint failed;              // that step
 };
 
 // `home` is the test's folder (vault, runtime folder and user files live below it).

@@ -99,12 +99,11 @@ std::optional<RgbImage> decode_jpeg_rgb(std::span<const std::uint8_t> jpeg) {
   out.height = p.height;
   out.rgb.resize(std::size_t{p.width} * p.height * 3);
   for (std::size_t i = 0; i < std::size_t{p.width} * p.height; ++i)
-    for (std::size_t c = 0; c < 3; ++c) out.rgb[i * 3 + c] = p.pixels.data()[i * p.channels + (p.channels == 1 ? 0 : c)];
+    for (std::size_t c = 0; c < 3; ++c)
+      out.rgb[i * 3 + c] = p.pixels.data()[i * p.channels + (p.channels == 1 ? 0 : c)];
   return out;
 }
 
-int distance(Rgb a, Rgb b) {
-  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
+int distance(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
 
 }  // namespace mv::test

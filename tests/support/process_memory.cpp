@@ -70,7 +70,8 @@ class Scanner {
         if (hit == std::string::npos) continue;
         found_[i] = true;
         if (std::getenv("MV_SHOW_NEEDLES"))
-          std::fprintf(stderr, "needle %zu at %llx in %s\n", i, static_cast<unsigned long long>(at + hit), where.c_str());
+          std::fprintf(stderr, "needle %zu at %llx in %s\n", i, static_cast<unsigned long long>(at + hit),
+                       where.c_str());
       }
       const auto read = static_cast<std::uint64_t>(got);
       if (at + read >= end) return;
@@ -132,7 +133,8 @@ std::vector<std::string> needles_in_process(pid_t pid, const std::vector<std::st
     if (line.find("[vvar]") != std::string::npos || line.find("[vsyscall]") != std::string::npos) continue;
     // A large mapping mostly unbacked is read only where it holds pages;
     // everything else (and anything pagemap cannot tell) is read whole.
-    const bool sparse = mapping.end - mapping.start > kLarge && mapping.held_kb * 1024 * 2 < mapping.end - mapping.start;
+    const bool sparse =
+        mapping.end - mapping.start > kLarge && mapping.held_kb * 1024 * 2 < mapping.end - mapping.start;
     if (sparse && pagemap >= 0 &&
         for_each_held_stretch(pagemap, mapping.start, mapping.end,
                               [&](std::uint64_t from, std::uint64_t to) { scanner.scan(from, to, line); }))

@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace mv::test {
 

@@ -5,15 +5,14 @@
 // usage: e2e-secret-probe PID VAULT_DIR KEY_TEXT
 #include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "support/process_memory.h"
 #include "base/base64.h"
 #include "format/header.h"
 #include "format/index.h"
+#include "support/process_memory.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
