@@ -5,13 +5,14 @@
 // The vault folder lies under $TMPDIR (default /var/tmp), so saves reach a disk.
 // Each benchmark ends with the fitted complexity; "BigO" near N and a small
 // RMS mean the cost grows linearly.
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
 #include "app/dispatcher.h"

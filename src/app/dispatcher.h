@@ -2,9 +2,10 @@
 // Runs page calls by name as tasks on worker threads, each body under the one
 // AppState lock. Shared by the window and the headless runner.
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
 #include "app/command_outcome.h"

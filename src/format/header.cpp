@@ -3,6 +3,7 @@
 #include <argon2.h>
 
 #include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"

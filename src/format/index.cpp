@@ -3,6 +3,7 @@
 #include <cassert>
 #include <chrono>
 #include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"

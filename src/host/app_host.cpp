@@ -1,11 +1,12 @@
 #include "host/app_host.h"
 
 #include <glib-unix.h>
-#include <gtk/gtk.h>
 #include <signal.h>
 
 #include <iostream>
 #include <mutex>
+
+#include <gtk/gtk.h>
 
 #include "app/app_state.h"
 #include "app/dispatcher.h"

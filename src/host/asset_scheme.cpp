@@ -1,10 +1,10 @@
 #include "host/asset_scheme.h"
 
-#include <libsoup/soup.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <libsoup/soup.h>
 
 #include "host/embedded_assets.h"
 

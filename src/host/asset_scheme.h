@@ -1,8 +1,8 @@
 #pragma once
 // The app's own URI scheme, serving the embedded page.
-#include <webkit2/webkit2.h>
-
 #include <string_view>
+
+#include <webkit2/webkit2.h>
 
 namespace mv::host {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The native open and save dialogs the page can call. Each answers with JSON
 // text: a list of paths / a path, or null when the user cancels.
-#include <gtk/gtk.h>
-
 #include <functional>
 #include <string>
+
+#include <gtk/gtk.h>
 
 #include "host/raw_paths.h"
 

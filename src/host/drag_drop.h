@@ -3,10 +3,10 @@
 // leave events for the page, with positions in physical pixels and, for enter
 // and drop, the files' paths. WebKit never sees these drags, so it never
 // navigates to a dropped file. Drags that start inside the page are WebKit's.
-#include <webkit2/webkit2.h>
-
 #include <string>
 #include <vector>
+
+#include <webkit2/webkit2.h>
 
 #include "host/raw_paths.h"
 

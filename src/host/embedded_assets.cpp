@@ -1,8 +1,8 @@
 #include "host/embedded_assets.h"
 
-#include <brotli/decode.h>
-
 #include <algorithm>
+
+#include <brotli/decode.h>
 
 namespace mv::host {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The one window: a GtkWindow whose whole client area is the web view showing
 // the embedded page.
-#include <webkit2/webkit2.h>
-
 #include <memory>
+
+#include <webkit2/webkit2.h>
 
 #include "app/dispatcher.h"
 #include "host/dialogs.h"

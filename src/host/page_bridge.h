@@ -2,11 +2,11 @@
 // The page's command channel: messages from `window.marrowvale` arrive on the
 // main thread, command bodies run on the dispatcher's workers, and every answer
 // goes back to the page from the main thread.
-#include <webkit2/webkit2.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include <webkit2/webkit2.h>
 
 #include "app/dispatcher.h"
 #include "host/dialogs.h"

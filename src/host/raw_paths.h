@@ -6,10 +6,11 @@
 // back into its own bytes when the page hands it to a command, which then
 // judges the real file (and refuses its name).
 #include <cstddef>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "base/text.h"
 

@@ -1,11 +1,11 @@
 #include "media/encode.h"
 
-#include <jerror.h>
-#include <jpeglib.h>
-
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
 
 namespace mv::image {
 namespace {

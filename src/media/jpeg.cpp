@@ -1,12 +1,12 @@
 // JPEG through libjpeg-turbo's libjpeg interface, which offers what the TurboJPEG
 // one does not: the APP1 segment for EXIF, a memory ceiling, a cap on scans and
 // the choice of which warnings count as damage.
-#include <jerror.h>
-#include <jpeglib.h>
-
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
 
 #include "media/decode.h"
 #include "media/exif.h"

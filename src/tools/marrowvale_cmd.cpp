@@ -12,9 +12,10 @@
 #include <csignal>
 #include <future>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
 #include "app/dispatcher.h"

@@ -1,8 +1,9 @@
 // Every command fed with malformed arguments answers exactly one message and
 // leaves the files on disk as they were.
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>

@@ -1,6 +1,4 @@
 // The command frame as the page sees it, through the headless runner.
-#include "support/runner.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -8,6 +6,7 @@
 
 #include "base/messages.h"
 #include "support/fake_desktop.h"
+#include "support/runner.h"
 #include "support/temp_dir.h"
 
 namespace mv {

@@ -1,7 +1,8 @@
 #include "base/text.h"
 
-#include <gtest/gtest.h>
 #include <unicode/uloc.h>
+
+#include <gtest/gtest.h>
 
 namespace mv {
 namespace {

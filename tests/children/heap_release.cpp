@@ -3,12 +3,13 @@
 // back the way its mode says, writes "released" and then waits for the end of
 // its input, so that the test can search its memory meanwhile.
 // usage: heap-release-child MODE  (free, g_free, realloc-grow, realloc-shrink, delete, kept)
-#include <glib.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include <glib.h>
 
 namespace {
 

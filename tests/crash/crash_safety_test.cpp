@@ -1,8 +1,9 @@
 // Kills the command runner with SIGKILL at random moments while it changes the
 // vault, then opens the vault again and checks that nothing was lost.
 // MV_CRASH_RUNS sets the number of kills per scenario (default below).
-#include <gtest/gtest.h>
 #include <signal.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // Every file-system step of creating a vault made to fail once.
-#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>

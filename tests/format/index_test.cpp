@@ -1,10 +1,11 @@
 #include "format/index.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "base/messages.h"
 #include "format/crypto.h"

@@ -1,7 +1,7 @@
 // A save that fails for real leaves the index in memory and on disk as it was.
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "base/messages.h"
 #include "library/folders.h"

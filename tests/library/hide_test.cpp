@@ -1,7 +1,6 @@
 #include "library/hide.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,8 +8,10 @@
 
 #include <atomic>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/messages.h"
 #include "library/blob_stream.h"

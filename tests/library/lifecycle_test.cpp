@@ -1,9 +1,10 @@
 // Creating, locking and unlocking a vault through the headless runner.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "base/messages.h"
 #include "support/runner.h"

@@ -1,14 +1,14 @@
 #pragma once
 // Protected pictures in a vault for the thumbnail and preview tests: a blob
 // written with the stream functions and an index entry, as hiding leaves them.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "base/base64.h"
 #include "format/ids.h"

@@ -1,6 +1,7 @@
 // Restoring and opening files already in a vault held in memory.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <vector>

@@ -1,10 +1,13 @@
+#include "library/blob_stream.h"
+
 #include <fcntl.h>
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <functional>
@@ -13,7 +16,6 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "library/blob_stream.h"
 #include "support/hex.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"

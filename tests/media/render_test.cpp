@@ -1,11 +1,10 @@
 // The picture pipeline on files made by ImageMagick: every format, orientation,
 // transparency, bit depth and size rule, and what must give nothing.
-#include "media/render.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "media/render.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
 

@@ -2,10 +2,11 @@
 // it is released: C++ delete, the C library's free and realloc, and the frees
 // of shared libraries (GLib here; the web engine once routed to the C
 // library's allocator).
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>

@@ -5,9 +5,10 @@
 // usage: e2e-secret-probe PID VAULT_DIR KEY_TEXT
 #include <cstdlib>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "base/base64.h"
 #include "format/header.h"
