@@ -1,30 +1,20 @@
 #include "library/blob_feed.h"
 
-#include <system_error>
-
 #include "base/messages.h"
 #include "library/blob_stream.h"
 #include "platform/stack_scrub.h"
 
 namespace mv {
-namespace {
-constexpr bool kOwnThread = true;
-}  // namespace
 
-BlobFeed::BlobFeed(const std::filesystem::path& vault_dir, std::string_view id, const Key32& key) : id_(id) {
-  const auto blob = blob_path(vault_dir, id_);
-  try {
-    reader_ = std::thread([this, blob, &key] { read(blob, key, kOwnThread); });
-  } catch (const std::system_error&) {
-    read(blob, key, !kOwnThread);  // no thread to be had: read it all now
-  }
+// Without a thread to be had, the helper runs the read at once: slower, same result.
+BlobFeed::BlobFeed(const std::filesystem::path& vault_dir, std::string_view id, const Key32& key)
+    : id_(id), reading_([this, blob = blob_path(vault_dir, id), &key] { read(blob, key); }) {
+  helper_.submit(reading_);
 }
 
-BlobFeed::~BlobFeed() {
-  if (reader_.joinable()) reader_.join();
-}
+BlobFeed::~BlobFeed() { helper_.wait(); }
 
-void BlobFeed::read(const std::filesystem::path& blob, const Key32& key, bool own_thread) noexcept {
+void BlobFeed::read(const std::filesystem::path& blob, const Key32& key) noexcept {
   std::optional<Message> failure;
   try {
     const auto arrived = [this](std::span<const std::uint8_t> plaintext) {
@@ -45,9 +35,9 @@ void BlobFeed::read(const std::filesystem::path& blob, const Key32& key, bool ow
     ended_ = true;
   }
   changed_.notify_all();
-  // Its dead frames held the cipher's state; on the caller's thread the
-  // command's own scrub clears them.
-  if (own_thread) scrub_stack_below();
+  // Its dead frames held the cipher's state. (Run on the caller's thread, this
+  // clears only what lies below it, which is dead there too.)
+  scrub_stack_below();
 }
 
 std::size_t BlobFeed::await(std::size_t have) noexcept {
@@ -62,7 +52,7 @@ bool BlobFeed::whole() noexcept {
 }
 
 Result<SecretBytes> BlobFeed::finish() {
-  if (reader_.joinable()) reader_.join();
+  helper_.wait();
   if (failure_) {
     plaintext_.clear();
     return std::unexpected(*failure_);

@@ -1,17 +1,19 @@
 #pragma once
-// A blob decrypted on a thread of its own while the caller already decodes the
-// chunks that have arrived. Decrypting a large photograph takes a good part of
-// the time its decoding takes; with two cores the decoder need not wait for it.
+// A blob decrypted on the stream pipelines' helper thread while the caller
+// already decodes the chunks that have arrived. Decrypting a large photograph
+// takes a good part of the time its decoding takes; with two cores the decoder
+// need not wait for it.
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "base/result.h"
 #include "base/secure.h"
+#include "library/companion.h"
 #include "media/decode.h"
 
 namespace mv {
@@ -34,7 +36,7 @@ class BlobFeed final : public image::ArrivingFile {
   Result<SecretBytes> finish();
 
  private:
-  void read(const std::filesystem::path& blob, const Key32& key, bool own_thread) noexcept;
+  void read(const std::filesystem::path& blob, const Key32& key) noexcept;
 
   std::string id_;
   SecretBytes plaintext_;  // written by the reader only, until it has ended
@@ -46,7 +48,8 @@ class BlobFeed final : public image::ArrivingFile {
   bool ended_ = false;
   std::optional<Message> failure_;  // the read's failure, once ended
 
-  std::thread reader_;
+  std::function<void()> reading_;  // the job; outlives the helper below
+  Companion helper_;               // last: waits for the job before anything above goes
 };
 
 }  // namespace mv
