@@ -31,9 +31,15 @@ std::expected<std::size_t, std::error_code> gather(ByteSource& source, std::span
   return done;
 }
 
-}  // namespace
-
-namespace {
+// The header at the start of a stream, for its nonce prefix.
+Result<NoncePrefix> read_stream_header(ByteSource& in) {
+  StreamHeader header{};
+  auto got = gather(in, header);
+  if (!got || *got != header.size()) return fail(msg::blobCorrupt);
+  const auto prefix = parse_stream_header(header);
+  if (!prefix) return fail(msg::blobCorrupt);
+  return *prefix;
+}
 
 // Writes the stream's header: the magic and a fresh nonce prefix, returned for
 // the chunks' nonces.
@@ -154,12 +160,9 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   FdSource in(fd.get(), cache);
 
-  StreamHeader header{};
-  auto got = gather(in, header);
-  if (!got || *got != header.size()) return fail(msg::blobCorrupt);
-  const auto parsed = parse_stream_header(header);
-  if (!parsed) return fail(msg::blobCorrupt);
-  const NoncePrefix prefix = *parsed;
+  const auto header = read_stream_header(in);
+  if (!header) return std::unexpected(header.error());
+  const NoncePrefix prefix = *header;
 
   const bool hashing = wanted == Digest::compute;
   PlaintextDigest digest;
@@ -268,12 +271,9 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   FdSource in(fd.get());
 
-  StreamHeader header{};
-  auto got = gather(in, header);
-  if (!got || *got != header.size()) return fail(msg::blobCorrupt);
-  const auto parsed = parse_stream_header(header);
-  if (!parsed) return fail(msg::blobCorrupt);
-  const NoncePrefix prefix = *parsed;
+  const auto header = read_stream_header(in);
+  if (!header) return std::unexpected(header.error());
+  const NoncePrefix prefix = *header;
 
   const auto layout = stored_layout(static_cast<std::uint64_t>(st.st_size) - kStreamHeaderSize);
   if (!layout) return fail(msg::blobCorrupt);

@@ -37,10 +37,11 @@ struct SourceSnapshot {
 // without following a link and refusing anything but a regular file keeps a
 // swap in between from making us block on a FIFO or read through a link.
 Result<int> open_source(const fs::path& path, SourceSnapshot& snapshot) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return fail(msg::cantRead);
+  const auto opened = open_regular_for_reading(path);
+  if (!opened) return fail(msg::cantRead);
+  const int fd = *opened;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return fail(msg::cantRead);
   }
