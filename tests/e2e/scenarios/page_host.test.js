@@ -33,14 +33,24 @@ test("commands answer the page: values resolve, failures reject with the message
 
     // Calls in flight together all come back, each with its own answer: the
     // page is replaced after a lock only once nothing is owed to it.
-    const answers = await app.replacingPage(() => app.driver.executeAsyncScript(`
+    // The answers are also kept in local storage, which the new page shares:
+    // the view may be dropped before WebDriver has carried the script's result.
+    await app.replacingPage(() =>
+      app.driver
+        .executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       Promise.allSettled([
         window.marrowvale.invoke("status"),
         window.marrowvale.invoke("lock"),
         window.marrowvale.invoke("nope"),
         window.marrowvale.invoke("status"),
-      ]).then(done);`));
+      ]).then((settled) => {
+        localStorage.setItem("e2e-answers", JSON.stringify(settled));
+        done(settled);
+      });`)
+        .catch(() => null),
+    );
+    const answers = JSON.parse(await app.driver.executeScript('return localStorage.getItem("e2e-answers")'));
     assert.deepEqual(
       answers.map((a) => (a.status === "fulfilled" ? a.value : a.reason)),
       ["unlocked", null, "command nope not found", "locked"],
