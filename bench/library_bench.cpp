@@ -16,9 +16,13 @@
 
 #include "app/app_state.h"
 #include "app/dispatcher.h"
+#include "app/layer.h"
 #include "format/ids.h"
 #include "library/listing.h"
 #include "library/vault_state.h"
+
+// A bench drives the core from above, as the app layer does.
+using namespace mv::app;
 
 namespace {
 
@@ -32,15 +36,15 @@ fs::path bench_root() {
 }
 
 std::string fresh_id() {
-  auto id = mv::new_id();
+  auto id = new_id();
   if (!id) std::abort();
   return *id;
 }
 
 // A library like a photo collection: files spread over the folders and the top level.
-mv::Index make_index(std::size_t files) {
+Index make_index(std::size_t files) {
   std::mt19937_64 rng(files);
-  mv::Index index;
+  Index index;
   const std::size_t folders = files / 10;
   index.folders.reserve(folders);
   for (std::size_t i = 0; i < folders; ++i) {
@@ -50,11 +54,11 @@ mv::Index make_index(std::size_t files) {
   }
   index.entries.reserve(files);
   for (std::size_t i = 0; i < files; ++i) {
-    mv::Entry e;
+    Entry e;
     e.id = fresh_id();
-    e.name = mv::SecretString("IMG_2024" + std::to_string(100000 + i) + "_férias.jpg");
+    e.name = SecretString("IMG_2024" + std::to_string(100000 + i) + "_férias.jpg");
     e.size = 1000000 + rng() % 9000000;
-    e.key = mv::SecretString(std::string_view("q83vEjRWeJASNFZ4kBI0VniQEjRWeJASNFZ4kBI0Vng="));
+    e.key = SecretString(std::string_view("q83vEjRWeJASNFZ4kBI0VniQEjRWeJASNFZ4kBI0Vng="));
     e.added = 1700000000 + i;
     e.modified = 1600000000 + i;
     if (folders && rng() % 5 != 0) e.folder = index.folders[rng() % folders].id;
@@ -65,8 +69,8 @@ mv::Index make_index(std::size_t files) {
 
 struct BenchVault {
   fs::path root = bench_root();
-  mv::AppState app;
-  mv::Dispatcher dispatcher{app, 1};
+  AppState app;
+  Dispatcher dispatcher{app, 1};
 
   explicit BenchVault(std::size_t files) {
     app.state.vault_dir = root / "vault";
@@ -78,7 +82,7 @@ struct BenchVault {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
-  mv::CommandOutcome run(const char* name, nlohmann::json args = nlohmann::json::object()) {
+  CommandOutcome run(const char* name, nlohmann::json args = nlohmann::json::object()) {
     return dispatcher.run(name, args);
   }
 };
@@ -108,7 +112,7 @@ void BM_ListingCopyUnderLock(benchmark::State& state) {
   const auto files = static_cast<std::size_t>(state.range(0));
   BenchVault vault(files);
   for (auto _ : state) {
-    auto copy = mv::copy_listing(vault.app.state.unlocked->index);
+    auto copy = copy_listing(vault.app.state.unlocked->index);
     benchmark::DoNotOptimize(copy);
   }
   set_counters(state, files);
@@ -129,7 +133,7 @@ void BM_CreateFolder(benchmark::State& state) {
     state.ResumeTiming();
   }
   set_counters(state, files);
-  state.counters["index_bytes"] = static_cast<double>(fs::file_size(vault.app.state.vault_dir / mv::kIndexFileName));
+  state.counters["index_bytes"] = static_cast<double>(fs::file_size(vault.app.state.vault_dir / kIndexFileName));
 }
 
 // The parts of every save, for reading the create_folder figures: the index as
@@ -138,7 +142,7 @@ void BM_SerializeIndex(benchmark::State& state) {
   const auto files = static_cast<std::size_t>(state.range(0));
   BenchVault vault(files);
   for (auto _ : state) {
-    auto text = mv::serialize_index(vault.app.state.unlocked->index);
+    auto text = serialize_index(vault.app.state.unlocked->index);
     benchmark::DoNotOptimize(text);
   }
   set_counters(state, files);
@@ -148,7 +152,7 @@ void BM_SaveIndex(benchmark::State& state) {
   const auto files = static_cast<std::size_t>(state.range(0));
   BenchVault vault(files);
   for (auto _ : state) {
-    auto saved = mv::save_index(vault.app.state.unlocked, vault.app.state.vault_dir);
+    auto saved = save_index(vault.app.state.unlocked, vault.app.state.vault_dir);
     if (!saved) state.SkipWithError(saved.error().c_str());
   }
   set_counters(state, files);

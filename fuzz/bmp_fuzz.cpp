@@ -7,8 +7,8 @@
 #include "media/decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  mv::image::Decoded decoded;
-  if (!mv::image::decode_bmp(std::span(data, size), decoded)) return 0;
+  mv::media::Decoded decoded;
+  if (!mv::media::decode_bmp(std::span(data, size), decoded)) return 0;
   const auto& p = decoded.picture;
   if (p.width != decoded.full_width || p.height != decoded.full_height || p.channels != 4) __builtin_trap();
   volatile unsigned sum = 0;

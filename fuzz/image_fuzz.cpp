@@ -11,7 +11,7 @@
 
 namespace {
 
-class Pieces final : public mv::image::ArrivingFile {
+class Pieces final : public mv::media::ArrivingFile {
  public:
   Pieces(std::span<const std::uint8_t> bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
   std::size_t await(std::size_t have) noexcept override {
@@ -31,13 +31,13 @@ class Pieces final : public mv::image::ArrivingFile {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);
-  const auto picture = mv::render_rgb(file, 64);
+  const auto picture = mv::media::render_rgb(file, 64);
   if (picture && (picture->width > 64 || picture->height > 64 || picture->width == 0 || picture->height == 0))
     __builtin_trap();
-  const auto jpeg = mv::render_jpeg(file, 48, 82);
+  const auto jpeg = mv::media::render_jpeg(file, 48, 82);
   if (jpeg && (jpeg->size() < 4 || jpeg->data()[0] != 0xFF || jpeg->data()[1] != 0xD8)) __builtin_trap();
   Pieces arriving(file, 1 + size % 61);
-  const auto streamed = mv::render_jpeg(arriving, 48, 82);
+  const auto streamed = mv::media::render_jpeg(arriving, 48, 82);
   if (bool(streamed) != bool(jpeg) || (jpeg && !std::ranges::equal(streamed->span(), jpeg->span()))) __builtin_trap();
   return 0;
 }

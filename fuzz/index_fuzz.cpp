@@ -8,10 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto index = mv::parse_index(text);
+  const auto index = mv::format::parse_index(text);
   if (!index) return 0;
-  const auto written = mv::serialize_index(*index);
-  const auto again = mv::parse_index(written.view());
-  if (!again || mv::serialize_index(*again).view() != written.view()) __builtin_trap();
+  const auto written = mv::format::serialize_index(*index);
+  const auto again = mv::format::parse_index(written.view());
+  if (!again || mv::format::serialize_index(*again).view() != written.view()) __builtin_trap();
   return 0;
 }

@@ -32,15 +32,15 @@ void write_file(const std::filesystem::path& path, const std::uint8_t* data, std
 
 // Both refuse with the same message, or both give the same bytes; the in-place
 // reader's plaintext only grows, from storage that never moves.
-void readers_agree(const mv::Key32& key, const std::string& id) {
-  mv::SecretBytes by_chunks;
-  mv::MemorySink sink(by_chunks);
-  const auto chunked = mv::read_protected_stream(scratch(), key, id, sink);
-  mv::SecretBytes whole;
+void readers_agree(const mv::base::Key32& key, const std::string& id) {
+  mv::base::SecretBytes by_chunks;
+  mv::library::MemorySink sink(by_chunks);
+  const auto chunked = mv::library::read_protected_stream(scratch(), key, id, sink);
+  mv::base::SecretBytes whole;
   std::size_t seen = 0;
   const std::uint8_t* place = nullptr;
   const auto in_place =
-      mv::read_protected_stream_whole(scratch(), key, id, whole, [&](std::span<const std::uint8_t> so_far) {
+      mv::library::read_protected_stream_whole(scratch(), key, id, whole, [&](std::span<const std::uint8_t> so_far) {
         if (so_far.size() < seen || (seen != 0 && so_far.data() != place)) __builtin_trap();
         seen = so_far.size();
         place = so_far.data();
@@ -55,10 +55,10 @@ void readers_agree(const mv::Key32& key, const std::string& id) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  mv::Key32 key;
+  mv::base::Key32 key;
   key.data()[0] = 7;
   const std::string id = "0123456789abcdef0123456789abcdef";
-  mv::DiscardSink sink;
+  mv::library::DiscardSink sink;
   if (size == 0 || data[0] % 2 == 0) {
     write_file(scratch(), data, size);
     readers_agree(key, id);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t where = 0;
   std::memcpy(&where, data + 1, 4);
   const std::span<const std::uint8_t> plaintext(data + 5, size - 5);
-  const auto written = mv::write_protected_stream(plaintext, scratch(), key, id);
+  const auto written = mv::library::write_protected_stream(plaintext, scratch(), key, id);
   if (!written) __builtin_trap();
   const auto stream_size = std::filesystem::file_size(scratch());
   const auto at = where % (stream_size + 1);
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     default: break;  // left whole
   }
-  const auto read = mv::read_protected_stream(scratch(), key, id, sink);
+  const auto read = mv::library::read_protected_stream(scratch(), key, id, sink);
   const bool untouched = (where >> 28) % 3 == 2 || at == stream_size;  // nothing cut, no byte to flip
   if (untouched && (!read || read->digest != written->digest)) __builtin_trap();
   if (!untouched && read) __builtin_trap();  // damage always detected

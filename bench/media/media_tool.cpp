@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/layer.h"
 #include "base/base64.h"
 #include "format/ids.h"
 #include "library/blob_stream.h"
@@ -15,9 +16,11 @@
 #include "platform/file_io.h"
 #include "platform/random.h"
 
+// A bench drives the core from above, as the app layer does.
+using namespace mv::app;
+
 namespace {
 
-using namespace mv;
 namespace fs = std::filesystem;
 
 int usage() {

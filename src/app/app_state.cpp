@@ -1,8 +1,9 @@
 #include "app/app_state.h"
 
+#include "app/layer.h"
 #include "platform/folders.h"
 
-namespace mv {
+namespace mv::app {
 
 void lock_vault(VaultState& state) noexcept {
   state.unlocked.reset();
@@ -20,4 +21,4 @@ Result<std::unique_ptr<AppState>> set_up_app_state() {
   return app;
 }
 
-}  // namespace mv
+}  // namespace mv::app

@@ -3,10 +3,11 @@
 #include <memory>
 #include <mutex>
 
+#include "app/layer.h"
 #include "base/result.h"
 #include "library/vault_state.h"
 
-namespace mv {
+namespace mv::app {
 
 struct AppState {
   std::mutex mutex;  // held for the whole body of every command but open_support
@@ -23,4 +24,4 @@ Result<std::unique_ptr<AppState>> set_up_app_state();
 
 inline constexpr const char* kStartupFailure = "falha ao iniciar o Marrowvale";
 
-}  // namespace mv
+}  // namespace mv::app

@@ -1,8 +1,9 @@
 #include "app/command_args.h"
+#include "app/layer.h"
 
 #include <nlohmann/json.hpp>
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 std::string decoding_error(std::string_view command, std::string_view arg, std::string_view problem) {
@@ -57,4 +58,4 @@ Result<CommandArgs> CommandArgs::decode(std::string_view command, std::span<cons
   return out;
 }
 
-}  // namespace mv
+}  // namespace mv::app

@@ -10,10 +10,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/layer.h"
 #include "base/result.h"
 #include "base/secure.h"
 
-namespace mv {
+namespace mv::app {
 
 enum class ArgType {
   text,          // a JSON string
@@ -46,4 +47,4 @@ class CommandArgs {
   std::vector<Value> values_;
 };
 
-}  // namespace mv
+}  // namespace mv::app

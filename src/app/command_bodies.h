@@ -4,9 +4,10 @@
 // returns a writer that the dispatcher runs after releasing the lock.
 #include "app/command_args.h"
 #include "app/command_outcome.h"
+#include "app/layer.h"
 #include "library/vault_state.h"
 
-namespace mv {
+namespace mv::app {
 
 CommandOutcome cmd_status(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_create_vault(VaultState& state, CommandArgs& args);
@@ -25,4 +26,4 @@ CommandOutcome cmd_move_items(VaultState& state, CommandArgs& args);
 DeferredOutcome cmd_thumbnail(VaultState& state, CommandArgs& args);
 DeferredOutcome cmd_preview(VaultState& state, CommandArgs& args);
 
-}  // namespace mv
+}  // namespace mv::app

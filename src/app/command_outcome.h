@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/layer.h"
 #include "base/result.h"
 
-namespace mv {
+namespace mv::app {
 
 using JsonText = std::string;
 using CommandOutcome = std::expected<JsonText, Message>;
@@ -29,4 +30,4 @@ inline CommandOutcome null_or_message(const Status& status) {
   return json_null();
 }
 
-}  // namespace mv
+}  // namespace mv::app

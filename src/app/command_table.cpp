@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "app/command_bodies.h"
+#include "app/layer.h"
 #include "base/json_writer.h"
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 constexpr ArgType kText = ArgType::text;
@@ -47,4 +48,4 @@ CommandOutcome json_string(std::string_view text) {
   return out;
 }
 
-}  // namespace mv
+}  // namespace mv::app

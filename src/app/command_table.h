@@ -7,9 +7,10 @@
 
 #include "app/command_args.h"
 #include "app/command_outcome.h"
+#include "app/layer.h"
 #include "library/vault_state.h"
 
-namespace mv {
+namespace mv::app {
 
 struct CommandSpec {
   std::string_view name;
@@ -30,4 +31,4 @@ const CommandSpec* find_command(std::string_view name);
 
 std::span<const CommandSpec> all_commands();
 
-}  // namespace mv
+}  // namespace mv::app

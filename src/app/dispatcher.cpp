@@ -1,10 +1,11 @@
 #include "app/dispatcher.h"
 
 #include "app/command_table.h"
+#include "app/layer.h"
 #include "base/messages.h"
 #include "platform/stack_scrub.h"
 
-namespace mv {
+namespace mv::app {
 
 std::string unknown_command_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
 
@@ -59,4 +60,4 @@ void Dispatcher::submit(std::string_view name, nlohmann::json args, Done done) {
   (command->takes_lock ? locking_pool_ : lock_free_pool_).submit(std::move(task));
 }
 
-}  // namespace mv
+}  // namespace mv::app

@@ -9,9 +9,10 @@
 
 #include "app/app_state.h"
 #include "app/command_outcome.h"
+#include "app/layer.h"
 #include "app/thread_pool.h"
 
-namespace mv {
+namespace mv::app {
 
 class Dispatcher {
  public:
@@ -38,4 +39,4 @@ class Dispatcher {
 
 std::string unknown_command_text(std::string_view name);
 
-}  // namespace mv
+}  // namespace mv::app

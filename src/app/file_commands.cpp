@@ -1,12 +1,13 @@
 // inspect_path, hide_file, restore_file and open_file.
 #include "app/command_bodies.h"
+#include "app/layer.h"
 #include "base/json_writer.h"
 #include "library/hide.h"
 #include "library/open.h"
 #include "library/restore.h"
 #include "platform/launcher.h"
 
-namespace mv {
+namespace mv::app {
 
 CommandOutcome cmd_inspect_path(VaultState& state, CommandArgs& args) {
   auto source = validate_source(state, args.text(0).str());
@@ -34,4 +35,4 @@ CommandOutcome cmd_open_file(VaultState& state, CommandArgs& args) {
                                    [](const std::filesystem::path& copy) { return launch_default_for_file(copy); }));
 }
 
-}  // namespace mv
+}  // namespace mv::app

@@ -1,11 +1,12 @@
 // list_files, create_folder, rename_folder, delete_folder and move_items.
 #include "app/command_bodies.h"
+#include "app/layer.h"
 #include "base/messages.h"
 #include "library/folders.h"
 #include "library/listing.h"
 #include "library/move.h"
 
-namespace mv {
+namespace mv::app {
 
 DeferredOutcome cmd_list_files(VaultState& state, CommandArgs&) {
   if (!state.unlocked) return std::unexpected(Message(msg::locked));
@@ -32,4 +33,4 @@ CommandOutcome cmd_move_items(VaultState& state, CommandArgs& args) {
   return null_or_message(move_items(state, args.text_list(0), args.text_list(1), args.optional_text(2)));
 }
 
-}  // namespace mv
+}  // namespace mv::app

@@ -1,6 +1,7 @@
 // status, create_vault, unlock, lock and open_support.
 #include "app/app_state.h"
 #include "app/command_bodies.h"
+#include "app/layer.h"
 #include "base/messages.h"
 #include "library/lifecycle.h"
 #include "platform/launcher.h"
@@ -9,7 +10,7 @@
 #error "MARROWVALE_SUPPORT_URL is set by the build"
 #endif
 
-namespace mv {
+namespace mv::app {
 
 CommandOutcome cmd_status(VaultState& state, CommandArgs&) { return json_string(vault_status(state)); }
 
@@ -31,4 +32,4 @@ CommandOutcome cmd_open_support(VaultState&, CommandArgs&) {
   return json_null();
 }
 
-}  // namespace mv
+}  // namespace mv::app

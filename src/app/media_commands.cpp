@@ -1,10 +1,11 @@
 // thumbnail and preview. Their answers (data URLs of up to a few MiB) are escaped
 // as JSON after the lock is released.
 #include "app/command_bodies.h"
+#include "app/layer.h"
 #include "base/json_writer.h"
 #include "library/thumbnail.h"
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 DeferredOutcome url_or_null(Result<std::optional<std::string>> answer) {
@@ -28,4 +29,4 @@ DeferredOutcome cmd_preview(VaultState& state, CommandArgs& args) {
   return url_or_null(preview(state, args.text(0).view()));
 }
 
-}  // namespace mv
+}  // namespace mv::app

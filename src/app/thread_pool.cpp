@@ -1,6 +1,7 @@
 #include "app/thread_pool.h"
+#include "app/layer.h"
 
-namespace mv {
+namespace mv::app {
 
 ThreadPool::ThreadPool(std::size_t workers) {
   workers_.reserve(workers);
@@ -39,4 +40,4 @@ void ThreadPool::work(const std::stop_token& stop) {
   }
 }
 
-}  // namespace mv
+}  // namespace mv::app

@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
-namespace mv {
+#include "app/layer.h"
+
+namespace mv::app {
 
 class ThreadPool {
  public:
@@ -29,4 +31,4 @@ class ThreadPool {
   std::vector<std::jthread> workers_;
 };
 
-}  // namespace mv
+}  // namespace mv::app

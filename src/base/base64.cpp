@@ -1,8 +1,9 @@
 #include "base/base64.h"
+#include "base/layer.h"
 
 #include <array>
 
-namespace mv {
+namespace mv::base {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -77,4 +78,4 @@ std::optional<SecretBytes> base64_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace mv
+}  // namespace mv::base

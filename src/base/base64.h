@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/layer.h"
 #include "base/secure.h"
 
-namespace mv {
+namespace mv::base {
 
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 
@@ -19,4 +20,4 @@ void base64_encode_append(std::span<const std::uint8_t> bytes, std::string& out)
 
 [[nodiscard]] std::optional<SecretBytes> base64_decode(std::string_view text);
 
-}  // namespace mv
+}  // namespace mv::base

@@ -1,10 +1,11 @@
 #include "base/json_writer.h"
+#include "base/layer.h"
 
 #include <array>
 #include <charconv>
 #include <cstdint>
 
-namespace mv::json_out {
+namespace mv::base::json_out {
 
 namespace {
 
@@ -75,4 +76,4 @@ void key(std::string& out, std::string_view name) {
   out += "\":";
 }
 
-}  // namespace mv::json_out
+}  // namespace mv::base::json_out

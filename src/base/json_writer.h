@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace mv::json_out {
+#include "base/layer.h"
+
+namespace mv::base::json_out {
 
 void string(std::string& out, std::string_view text);
 void optional_string(std::string& out, const std::optional<std::string>& text);
@@ -25,4 +27,4 @@ std::size_t string_size(std::string_view text) noexcept;
 // Most bytes number() appends: the digits of 18446744073709551615.
 inline constexpr std::size_t kNumberBound = 20;
 
-}  // namespace mv::json_out
+}  // namespace mv::base::json_out

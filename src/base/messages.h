@@ -5,7 +5,9 @@
 #include <array>
 #include <string_view>
 
-namespace mv::msg {
+#include "base/layer.h"
+
+namespace mv::base::msg {
 
 inline constexpr std::string_view browser = "Não foi possível abrir o navegador.";
 inline constexpr std::string_view io = "Não foi possível ler ou gravar o arquivo.";
@@ -77,4 +79,4 @@ inline constexpr std::array<CatalogueEntry, 36> catalogue{{
 }};
 // clang-format on
 
-}  // namespace mv::msg
+}  // namespace mv::base::msg

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace mv {
+#include "base/layer.h"
+
+namespace mv::base {
 
 using Message = std::string;
 
@@ -17,4 +19,4 @@ using Status = Result<void>;
   return std::unexpected<Message>(Message(text));
 }
 
-}  // namespace mv
+}  // namespace mv::base

@@ -1,10 +1,11 @@
 #include "base/secure.h"
+#include "base/layer.h"
 
 #include <openssl/crypto.h>
 
 #include <algorithm>
 
-namespace mv {
+namespace mv::base {
 
 void wipe(void* data, std::size_t size) noexcept {
   if (data != nullptr && size != 0) OPENSSL_cleanse(data, size);
@@ -76,4 +77,4 @@ SecretString& SecretString::operator=(SecretString&& other) noexcept {
   return *this;
 }
 
-}  // namespace mv
+}  // namespace mv::base

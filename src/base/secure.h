@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace mv {
+#include "base/layer.h"
+
+namespace mv::base {
 
 // Overwrites the bytes in a way the compiler may not remove.
 void wipe(void* data, std::size_t size) noexcept;
@@ -95,4 +97,4 @@ class SecretString {
   std::string text_;
 };
 
-}  // namespace mv
+}  // namespace mv::base

@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "base/layer.h"
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
@@ -8,7 +9,7 @@
 #include <climits>
 #include <cstdint>
 
-namespace mv {
+namespace mv::base {
 
 bool is_valid_utf8(std::string_view text) noexcept {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -66,4 +67,4 @@ std::optional<std::string> to_lower_case(std::string_view text) {
   return lower;
 }
 
-}  // namespace mv
+}  // namespace mv::base

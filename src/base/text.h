@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace mv {
+#include "base/layer.h"
+
+namespace mv::base {
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
 bool is_valid_utf8(std::string_view text) noexcept;
@@ -23,4 +25,4 @@ std::string_view trim_white_space(std::string_view text) noexcept;
 // Nothing when the mapping cannot be made.
 std::optional<std::string> to_lower_case(std::string_view text);
 
-}  // namespace mv
+}  // namespace mv::base

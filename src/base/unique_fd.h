@@ -4,7 +4,9 @@
 
 #include <utility>
 
-namespace mv {
+#include "base/layer.h"
+
+namespace mv::base {
 
 class UniqueFd {
  public:
@@ -24,4 +26,4 @@ class UniqueFd {
   int fd_;
 };
 
-}  // namespace mv
+}  // namespace mv::base

@@ -5,9 +5,10 @@
 #include <climits>
 #include <memory>
 
+#include "format/layer.h"
 #include "platform/random.h"
 
-namespace mv {
+namespace mv::format {
 namespace {
 
 // One GCM invocation may process at most 2^36 - 32 bytes of plaintext (SP 800-38D).
@@ -117,4 +118,4 @@ std::optional<SecretBytes> open_record(const Key32& key, std::string_view label,
   return aead_decrypt(key, record.first<kNonceSize>(), as_bytes(label), record.subspan(kNonceSize));
 }
 
-}  // namespace mv
+}  // namespace mv::format

@@ -8,8 +8,9 @@
 #include <string_view>
 
 #include "base/secure.h"
+#include "format/layer.h"
 
-namespace mv {
+namespace mv::format {
 
 inline constexpr std::size_t kNonceSize = 12;
 inline constexpr std::size_t kTagSize = 16;
@@ -56,4 +57,4 @@ inline std::span<const std::uint8_t> as_bytes(std::string_view text) noexcept {
 [[nodiscard]] std::optional<SecretBytes> open_record(const Key32& key, std::string_view label,
                                                      std::span<const std::uint8_t> record);
 
-}  // namespace mv
+}  // namespace mv::format

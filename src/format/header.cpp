@@ -10,10 +10,11 @@
 #include "base/json_writer.h"
 #include "base/messages.h"
 #include "format/crypto.h"
+#include "format/layer.h"
 #include "platform/file_io.h"
 #include "platform/random.h"
 
-namespace mv {
+namespace mv::format {
 namespace {
 
 using nlohmann::json;
@@ -157,4 +158,4 @@ Result<Key32> read_header_and_unwrap(const std::filesystem::path& vault_dir, Sec
   return Key32(master->span().first<Key32::size>());
 }
 
-}  // namespace mv
+}  // namespace mv::format

@@ -9,8 +9,9 @@
 
 #include "base/result.h"
 #include "base/secure.h"
+#include "format/layer.h"
 
-namespace mv {
+namespace mv::format {
 
 inline constexpr std::string_view kHeaderFileName = "vault.json";
 // A header is a few hundred bytes; anything far larger is not one of ours.
@@ -59,4 +60,4 @@ Status write_header(const std::filesystem::path& vault_dir, const Header& header
 // outcome. Nothing is written.
 Result<Key32> read_header_and_unwrap(const std::filesystem::path& vault_dir, SecretString& key);
 
-}  // namespace mv
+}  // namespace mv::format

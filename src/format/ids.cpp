@@ -3,9 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "format/layer.h"
 #include "platform/random.h"
 
-namespace mv {
+namespace mv::format {
 
 std::optional<std::string> new_id() {
   std::array<std::uint8_t, 16> bytes{};
@@ -29,4 +30,4 @@ bool is_well_formed_id(std::string_view id) noexcept {
   return true;
 }
 
-}  // namespace mv
+}  // namespace mv::format

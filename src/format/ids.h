@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace mv {
+#include "format/layer.h"
+
+namespace mv::format {
 
 // A UUID version 4 from the system's random generator, written as 32 lowercase
 // hexadecimal digits without hyphens. Nothing if the generator fails.
@@ -13,4 +15,4 @@ std::optional<std::string> new_id();
 // inside the vault folder.
 bool is_well_formed_id(std::string_view id) noexcept;
 
-}  // namespace mv
+}  // namespace mv::format

@@ -11,9 +11,10 @@
 #include "base/messages.h"
 #include "format/crypto.h"
 #include "format/ids.h"
+#include "format/layer.h"
 #include "platform/file_io.h"
 
-namespace mv {
+namespace mv::format {
 namespace {
 
 using nlohmann::json;
@@ -245,4 +246,4 @@ std::uint64_t now_secs() {
   return secs > 0 ? static_cast<std::uint64_t>(secs) : 0;
 }
 
-}  // namespace mv
+}  // namespace mv::format

@@ -10,8 +10,9 @@
 
 #include "base/result.h"
 #include "base/secure.h"
+#include "format/layer.h"
 
-namespace mv {
+namespace mv::format {
 
 struct Folder {
   std::string id;
@@ -62,4 +63,4 @@ Result<Key32> decode_file_key(const SecretString& key_text);
 // Whole seconds since 1970-01-01 UTC; 0 for a clock set before then.
 std::uint64_t now_secs();
 
-}  // namespace mv
+}  // namespace mv::format

@@ -1,8 +1,9 @@
 #include "format/stream.h"
+#include "format/layer.h"
 
 #include <algorithm>
 
-namespace mv {
+namespace mv::format {
 
 std::array<std::uint8_t, kNonceSize> chunk_nonce(const NoncePrefix& prefix, std::uint64_t index, bool last) {
   std::array<std::uint8_t, kNonceSize> nonce{};
@@ -54,4 +55,4 @@ std::optional<StoredLayout> stored_layout(std::uint64_t stored) {
   return layout;
 }
 
-}  // namespace mv
+}  // namespace mv::format

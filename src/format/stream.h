@@ -19,8 +19,9 @@
 #include <span>
 
 #include "format/crypto.h"
+#include "format/layer.h"
 
-namespace mv {
+namespace mv::format {
 
 inline constexpr std::string_view kStreamMagic = "VQF1";
 inline constexpr std::size_t kNoncePrefixSize = 7;
@@ -66,4 +67,4 @@ struct StoredLayout {
 };
 std::optional<StoredLayout> stored_layout(std::uint64_t bytes_after_header);
 
-}  // namespace mv
+}  // namespace mv::format

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/dispatcher.h"
+#include "host/layer.h"
 #include "host/main_window.h"
 #include "platform/process_guard.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "host/layer.h"
 
 namespace mv::host {
 

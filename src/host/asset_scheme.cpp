@@ -7,6 +7,7 @@
 #include <libsoup/soup.h>
 
 #include "host/embedded_assets.h"
+#include "host/layer.h"
 
 namespace mv::host {
 namespace {

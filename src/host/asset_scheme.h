@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "host/layer.h"
+
 namespace mv::host {
 
 inline constexpr const char* kScheme = "marrowvale";

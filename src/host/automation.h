@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/layer.h"
+
 namespace mv::host {
 
 inline bool automation_requested() {

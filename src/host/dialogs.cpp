@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/automation.h"
+#include "host/layer.h"
 
 namespace mv::host {
 namespace {

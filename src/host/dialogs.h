@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include "host/layer.h"
 #include "host/raw_paths.h"
 
 namespace mv::host {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/layer.h"
 #include "host/page_script.h"
 
 namespace mv::host {

@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "host/layer.h"
 #include "host/raw_paths.h"
 
 namespace mv::host {

@@ -1,4 +1,5 @@
 #include "host/embedded_assets.h"
+#include "host/layer.h"
 
 #include <algorithm>
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/layer.h"
+
 namespace mv::host {
 
 struct PageAsset {

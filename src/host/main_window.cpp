@@ -5,6 +5,7 @@
 #include "host/asset_scheme.h"
 #include "host/automation.h"
 #include "host/embedded_assets.h"
+#include "host/layer.h"
 #include "host/page_origin.h"
 
 namespace mv::host {

@@ -8,6 +8,7 @@
 #include "app/dispatcher.h"
 #include "host/dialogs.h"
 #include "host/drag_drop.h"
+#include "host/layer.h"
 #include "host/page_bridge.h"
 #include "host/raw_paths.h"
 

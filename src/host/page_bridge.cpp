@@ -9,6 +9,7 @@
 
 #include "base/json_writer.h"
 #include "base/secure.h"
+#include "host/layer.h"
 #include "host/page_origin.h"
 #include "host/page_script.h"
 

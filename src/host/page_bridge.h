@@ -10,6 +10,7 @@
 
 #include "app/dispatcher.h"
 #include "host/dialogs.h"
+#include "host/layer.h"
 #include "host/raw_paths.h"
 
 namespace mv::host {

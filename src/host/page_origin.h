@@ -3,6 +3,8 @@
 // (scheme, host and port), not merely a text that begins like it.
 #include <string_view>
 
+#include "host/layer.h"
+
 namespace mv::host {
 
 inline bool is_page_uri(std::string_view uri, std::string_view origin) {

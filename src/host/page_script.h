@@ -2,6 +2,7 @@
 // The script the host adds to the page before the page's own script runs. It
 // defines `window.marrowvale` (see ui/src/lib/host.ts) on top of the
 // message handler named kMessageHandler.
+#include "host/layer.h"
 namespace mv::host {
 
 inline constexpr const char* kMessageHandler = "marrowvale";

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text.h"
+#include "host/layer.h"
 
 namespace mv::host {
 

@@ -2,9 +2,10 @@
 
 #include "base/messages.h"
 #include "library/blob_stream.h"
+#include "library/layer.h"
 #include "platform/stack_scrub.h"
 
-namespace mv {
+namespace mv::library {
 
 // Without a thread to be had, the helper runs the read at once: slower, same result.
 BlobFeed::BlobFeed(const std::filesystem::path& vault_dir, std::string_view id, const Key32& key)
@@ -60,4 +61,4 @@ Result<SecretBytes> BlobFeed::finish() {
   return std::move(plaintext_);
 }
 
-}  // namespace mv
+}  // namespace mv::library

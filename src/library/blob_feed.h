@@ -14,11 +14,12 @@
 #include "base/result.h"
 #include "base/secure.h"
 #include "library/companion.h"
+#include "library/layer.h"
 #include "media/decode.h"
 
-namespace mv {
+namespace mv::library {
 
-class BlobFeed final : public image::ArrivingFile {
+class BlobFeed final : public media::ArrivingFile {
  public:
   // Starts reading the blob of `id` (associated data = the id). `key` must
   // outlive the feed.
@@ -52,4 +53,4 @@ class BlobFeed final : public image::ArrivingFile {
   Companion helper_;               // last: waits for the job before anything above goes
 };
 
-}  // namespace mv
+}  // namespace mv::library

@@ -12,9 +12,10 @@
 #include "base/messages.h"
 #include "base/unique_fd.h"
 #include "library/companion.h"
+#include "library/layer.h"
 #include "platform/random.h"
 
-namespace mv {
+namespace mv::library {
 namespace fs = std::filesystem;
 
 namespace {
@@ -190,7 +191,7 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
     bool hashed = true;
   } opening;
   auto open_current = [&] {
-    opening.opened = mv::open_chunk(key, prefix, opening.index, opening.last, aad, opening.sealed, opening.plain);
+    opening.opened = format::open_chunk(key, prefix, opening.index, opening.last, aad, opening.sealed, opening.plain);
     if (opening.opened && hashing) opening.hashed = digest.update(opening.plain);
   };
   Companion companion;
@@ -306,4 +307,4 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
   return {};
 }
 
-}  // namespace mv
+}  // namespace mv::library

@@ -13,9 +13,10 @@
 #include "base/result.h"
 #include "base/secure.h"
 #include "format/stream.h"
+#include "library/layer.h"
 #include "library/stream_io.h"
 
-namespace mv {
+namespace mv::library {
 
 // Whether a reader hashes what it decrypts. Only a caller that compares the
 // digest with another needs it; authentication of every chunk does not depend on it.
@@ -67,4 +68,4 @@ Status read_protected_stream_whole(const std::filesystem::path& stream, const Ke
                                    std::string_view associated_data, SecretBytes& out,
                                    const std::function<void(std::span<const std::uint8_t>)>& arrived);
 
-}  // namespace mv
+}  // namespace mv::library

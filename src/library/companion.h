@@ -11,8 +11,9 @@
 #include <thread>
 
 #include "format/stream.h"
+#include "library/layer.h"
 
-namespace mv {
+namespace mv::library {
 
 struct DigestDeleter {
   void operator()(EVP_MD_CTX* ctx) const noexcept { EVP_MD_CTX_free(ctx); }
@@ -113,4 +114,4 @@ class Companion {
   std::thread worker_;  // last: started once everything it uses exists
 };
 
-}  // namespace mv
+}  // namespace mv::library

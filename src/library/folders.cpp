@@ -5,8 +5,9 @@
 #include "base/messages.h"
 #include "base/text.h"
 #include "format/ids.h"
+#include "library/layer.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 // Only memory exhaustion makes the mapping fail; the exact bytes then still
@@ -102,4 +103,4 @@ Status delete_folder(VaultState& state, std::string_view id) {
   return {};
 }
 
-}  // namespace mv
+}  // namespace mv::library

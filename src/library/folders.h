@@ -8,9 +8,10 @@
 
 #include "base/result.h"
 #include "format/index.h"
+#include "library/layer.h"
 #include "library/vault_state.h"
 
-namespace mv {
+namespace mv::library {
 
 inline constexpr std::size_t kMaxFolderNameScalars = 120;
 
@@ -32,4 +33,4 @@ Result<Folder> create_folder(VaultState& state, std::string_view requested_name,
 Status rename_folder(VaultState& state, std::string_view id, std::string_view requested_name);
 Status delete_folder(VaultState& state, std::string_view id);
 
-}  // namespace mv
+}  // namespace mv::library

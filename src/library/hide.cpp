@@ -13,11 +13,12 @@
 #include "format/ids.h"
 #include "library/blob_stream.h"
 #include "library/folders.h"
+#include "library/layer.h"
 #include "library/listing.h"
 #include "library/path_inside.h"
 #include "platform/random.h"
 
-namespace mv {
+namespace mv::library {
 namespace fs = std::filesystem;
 
 namespace {
@@ -206,4 +207,4 @@ Result<std::string> hide_file(VaultState& state, const fs::path& path, const std
   return view;
 }
 
-}  // namespace mv
+}  // namespace mv::library

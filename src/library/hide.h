@@ -8,9 +8,10 @@
 #include <string>
 
 #include "base/result.h"
+#include "library/layer.h"
 #include "library/vault_state.h"
 
-namespace mv {
+namespace mv::library {
 
 inline constexpr std::string_view kPartialExtension = ".part";
 
@@ -28,4 +29,4 @@ Result<SourceInfo> validate_source(const VaultState& state, const std::filesyste
 Result<std::string> hide_file(VaultState& state, const std::filesystem::path& path,
                               const std::optional<std::string>& folder);
 
-}  // namespace mv
+}  // namespace mv::library

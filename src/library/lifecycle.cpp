@@ -6,9 +6,10 @@
 #include "base/text.h"
 #include "format/header.h"
 #include "format/index.h"
+#include "library/layer.h"
 #include "platform/file_io.h"
 
-namespace mv {
+namespace mv::library {
 
 std::string_view vault_status(const VaultState& state) {
   if (state.unlocked) return "unlocked";
@@ -62,4 +63,4 @@ Status unlock_vault(VaultState& state, SecretString& key) {
   return {};
 }
 
-}  // namespace mv
+}  // namespace mv::library

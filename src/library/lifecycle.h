@@ -4,9 +4,10 @@
 
 #include "base/result.h"
 #include "base/secure.h"
+#include "library/layer.h"
 #include "library/vault_state.h"
 
-namespace mv {
+namespace mv::library {
 
 // "none", "locked" or "unlocked".
 std::string_view vault_status(const VaultState& state);
@@ -17,4 +18,4 @@ Status create_vault(VaultState& state, SecretString& key);
 // A failed unlock changes nothing; the key text is wiped in every outcome.
 Status unlock_vault(VaultState& state, SecretString& key);
 
-}  // namespace mv
+}  // namespace mv::library

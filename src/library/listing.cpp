@@ -3,8 +3,9 @@
 #include <cassert>
 
 #include "base/json_writer.h"
+#include "library/layer.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 // Both forms of a file write through here, so the key cannot slip into either.
@@ -100,4 +101,4 @@ void append_file_view(std::string& out, const Entry& entry) { append_file_object
 
 void append_file_view(std::string& out, const FileView& file) { append_file_object(out, file); }
 
-}  // namespace mv
+}  // namespace mv::library

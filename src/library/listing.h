@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "format/index.h"
+#include "library/layer.h"
 
-namespace mv {
+namespace mv::library {
 
 // What the page may see of an entry: everything but the key.
 struct FileView {
@@ -41,4 +42,4 @@ void append_folder_object(std::string& out, const Folder& folder);
 void append_file_view(std::string& out, const Entry& entry);
 void append_file_view(std::string& out, const FileView& file);
 
-}  // namespace mv
+}  // namespace mv::library

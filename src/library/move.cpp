@@ -6,8 +6,9 @@
 
 #include "base/messages.h"
 #include "library/folders.h"
+#include "library/layer.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 // The ids met walking up from a target, the target first, and whether the walk
@@ -85,4 +86,4 @@ Status move_items(VaultState& state, std::span<const std::string> files, std::sp
   return {};
 }
 
-}  // namespace mv
+}  // namespace mv::library

@@ -7,9 +7,10 @@
 
 #include "base/result.h"
 #include "format/index.h"
+#include "library/layer.h"
 #include "library/vault_state.h"
 
-namespace mv {
+namespace mv::library {
 
 // An ancestry walk gives up after this many steps, so a damaged index whose
 // parent links form a loop cannot keep it going; such a target is refused.
@@ -25,4 +26,4 @@ bool may_move_into(std::span<const Folder> folders, std::string_view moved, std:
 Status move_items(VaultState& state, std::span<const std::string> files, std::span<const std::string> folders,
                   const std::optional<std::string>& target);
 
-}  // namespace mv
+}  // namespace mv::library

@@ -11,9 +11,10 @@
 #include "base/unique_fd.h"
 #include "format/ids.h"
 #include "library/blob_stream.h"
+#include "library/layer.h"
 #include "platform/folders.h"
 
-namespace mv {
+namespace mv::library {
 namespace fs = std::filesystem;
 
 namespace {
@@ -60,4 +61,4 @@ Status open_file(const VaultState& state, std::string_view id, const FileLaunche
   return {};
 }
 
-}  // namespace mv
+}  // namespace mv::library

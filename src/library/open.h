@@ -6,9 +6,10 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "library/layer.h"
 #include "library/vault_state.h"
 
-namespace mv {
+namespace mv::library {
 
 // Starts the program for a file; false when no program could be started.
 using FileLauncher = std::function<bool(const std::filesystem::path&)>;
@@ -17,4 +18,4 @@ using FileLauncher = std::function<bool(const std::filesystem::path&)>;
 // hands that copy to `launch`. The vault is not changed.
 Status open_file(const VaultState& state, std::string_view id, const FileLauncher& launch);
 
-}  // namespace mv
+}  // namespace mv::library

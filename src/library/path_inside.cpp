@@ -1,6 +1,7 @@
 #include "library/path_inside.h"
+#include "library/layer.h"
 
-namespace mv {
+namespace mv::library {
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,4 +40,4 @@ bool path_inside(const fs::path& path, const fs::path& folder) {
   return lexically_inside(path, folder) || resolved_inside(path, folder);
 }
 
-}  // namespace mv
+}  // namespace mv::library

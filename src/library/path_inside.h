@@ -3,7 +3,9 @@
 // hiding would take in the vault's files and restoring would overwrite them.
 #include <filesystem>
 
-namespace mv {
+#include "library/layer.h"
+
+namespace mv::library {
 
 // Component by component ("/vault-old" is not inside "/vault"), first on the
 // path as given (made absolute, "." and ".." folded), then with the links of
@@ -12,4 +14,4 @@ namespace mv {
 // replaced or deleted. A folder counts as inside itself.
 bool path_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
-}  // namespace mv
+}  // namespace mv::library

@@ -12,10 +12,11 @@
 #include "base/unique_fd.h"
 #include "format/ids.h"
 #include "library/blob_stream.h"
+#include "library/layer.h"
 #include "library/path_inside.h"
 #include "library/thumbnail.h"
 
-namespace mv {
+namespace mv::library {
 namespace fs = std::filesystem;
 
 namespace {
@@ -99,4 +100,4 @@ Status restore_file(VaultState& state, std::string_view id, const fs::path& dest
   return {};
 }
 
-}  // namespace mv
+}  // namespace mv::library

@@ -6,9 +6,10 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "library/layer.h"
 #include "library/vault_state.h"
 
-namespace mv {
+namespace mv::library {
 
 inline constexpr std::string_view kRestoreTransientExtension = ".vqpart";
 
@@ -17,4 +18,4 @@ inline constexpr std::string_view kRestoreTransientExtension = ".vqpart";
 // it succeeds anyway, with the file both at `dest` and still in the vault.
 Status restore_file(VaultState& state, std::string_view id, const std::filesystem::path& dest);
 
-}  // namespace mv
+}  // namespace mv::library

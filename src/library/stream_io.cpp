@@ -1,4 +1,5 @@
 #include "library/stream_io.h"
+#include "library/layer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace mv {
+namespace mv::library {
 namespace fs = std::filesystem;
 
 fs::path files_dir(const fs::path& vault_dir) { return vault_dir / kFilesDirName; }
@@ -99,4 +100,4 @@ IoStatus MemorySink::write(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-}  // namespace mv
+}  // namespace mv::library

@@ -12,9 +12,10 @@
 #include <system_error>
 
 #include "base/secure.h"
+#include "library/layer.h"
 #include "platform/file_io.h"
 
-namespace mv {
+namespace mv::library {
 
 // How far apart the page-cache hints of CachePolicy::drop_behind are.
 inline constexpr std::uint64_t kCacheStep = 8 * 1024 * 1024;
@@ -124,4 +125,4 @@ class MemorySink final : public StreamSink {
   SecretBytes& out_;
 };
 
-}  // namespace mv
+}  // namespace mv::library

@@ -5,10 +5,11 @@
 #include "base/messages.h"
 #include "library/blob_feed.h"
 #include "library/blob_stream.h"
+#include "library/layer.h"
 #include "media/render.h"
 #include "platform/file_io.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 const Entry* find_entry(const Index& index, std::string_view id) {
@@ -115,4 +116,4 @@ Result<std::optional<std::string>> preview(VaultState& state, std::string_view i
   return std::optional<std::string>(jpeg_data_url(std::move(**jpeg)));
 }
 
-}  // namespace mv
+}  // namespace mv::library

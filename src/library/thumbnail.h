@@ -8,9 +8,10 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "library/layer.h"
 #include "library/vault_state.h"
 
-namespace mv {
+namespace mv::library {
 
 struct RenderLimits {
   std::uint64_t largest_file;  // the entry's recorded size, in bytes
@@ -40,4 +41,4 @@ Result<std::optional<std::string>> thumbnail(VaultState& state, std::string_view
 // previewed. Keeps nothing, in memory or on disk.
 Result<std::optional<std::string>> preview(VaultState& state, std::string_view id);
 
-}  // namespace mv
+}  // namespace mv::library

@@ -8,8 +8,9 @@
 #include "base/result.h"
 #include "base/secure.h"
 #include "format/index.h"
+#include "library/layer.h"
 
-namespace mv {
+namespace mv::library {
 
 // Exists only while the vault is unlocked. Ending it wipes the master key and
 // the sensitive texts of the index.
@@ -29,4 +30,4 @@ struct VaultState {
 // change of the index is saved at once through here.
 Status save_index(const std::optional<UnlockedVault>& vault, const std::filesystem::path& vault_dir);
 
-}  // namespace mv
+}  // namespace mv::library

@@ -9,8 +9,9 @@
 #include <cstring>
 
 #include "media/decode.h"
+#include "media/layer.h"
 
-namespace mv::image {
+namespace mv::media {
 namespace {
 
 enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
@@ -276,4 +277,4 @@ bool decode_bmp(Bytes file, Decoded& out) noexcept {
   return true;
 }
 
-}  // namespace mv::image
+}  // namespace mv::media

@@ -7,9 +7,10 @@
 #include <optional>
 #include <span>
 
+#include "media/layer.h"
 #include "media/picture.h"
 
-namespace mv::image {
+namespace mv::media {
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -41,4 +42,4 @@ bool decode_webp(Bytes file, Decoded& out) noexcept;
 bool decode_tiff(Bytes file, Decoded& out) noexcept;
 bool decode_bmp(Bytes file, Decoded& out) noexcept;
 
-}  // namespace mv::image
+}  // namespace mv::media

@@ -1,9 +1,10 @@
 #include "media/detect.h"
+#include "media/layer.h"
 
 #include <cstring>
 #include <string_view>
 
-namespace mv::image {
+namespace mv::media {
 namespace {
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix, std::size_t at = 0) {
@@ -26,4 +27,4 @@ Format detect_format(std::span<const std::uint8_t> bytes) noexcept {
   return Format::none;
 }
 
-}  // namespace mv::image
+}  // namespace mv::media

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <span>
 
-namespace mv::image {
+#include "media/layer.h"
+
+namespace mv::media {
 
 enum class Format { none, jpeg, png, gif, webp, tiff, bmp };
 
 Format detect_format(std::span<const std::uint8_t> bytes) noexcept;
 
-}  // namespace mv::image
+}  // namespace mv::media

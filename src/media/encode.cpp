@@ -1,4 +1,5 @@
 #include "media/encode.h"
+#include "media/layer.h"
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
@@ -7,7 +8,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-namespace mv::image {
+namespace mv::media {
 namespace {
 
 struct Destination {
@@ -121,4 +122,4 @@ std::optional<SecretBytes> encode_jpeg(const Picture& rgb, int quality) noexcept
   }
 }
 
-}  // namespace mv::image
+}  // namespace mv::media

@@ -3,9 +3,10 @@
 #include <optional>
 
 #include "base/secure.h"
+#include "media/layer.h"
 #include "media/picture.h"
 
-namespace mv::image {
+namespace mv::media {
 
 // JFIF (density 1 × 1, no unit), three components YCbCr with ids 1–3, no chroma
 // subsampling, the Annex K tables scaled by the usual quality rule, the standard
@@ -13,4 +14,4 @@ namespace mv::image {
 // defaults or the environment. Nothing for a picture over 65535 pixels a side.
 std::optional<SecretBytes> encode_jpeg(const Picture& rgb, int quality) noexcept;
 
-}  // namespace mv::image
+}  // namespace mv::media

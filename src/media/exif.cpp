@@ -1,4 +1,5 @@
 #include "media/exif.h"
+#include "media/layer.h"
 
 #include <libexif/exif-data.h>
 
@@ -6,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace mv::image {
+namespace mv::media {
 namespace {
 
 constexpr std::uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
@@ -46,4 +47,4 @@ int exif_orientation(std::span<const std::uint8_t> block) noexcept {
   return orientation;
 }
 
-}  // namespace mv::image
+}  // namespace mv::media

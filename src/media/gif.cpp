@@ -8,8 +8,9 @@
 #include <new>
 
 #include "media/decode.h"
+#include "media/layer.h"
 
-namespace mv::image {
+namespace mv::media {
 namespace {
 
 struct Reader {
@@ -133,4 +134,4 @@ bool decode_gif(Bytes file, Decoded& out) noexcept {
   return true;
 }
 
-}  // namespace mv::image
+}  // namespace mv::media

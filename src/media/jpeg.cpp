@@ -10,9 +10,10 @@
 
 #include "media/decode.h"
 #include "media/exif.h"
+#include "media/layer.h"
 #include "media/resize.h"
 
-namespace mv::image {
+namespace mv::media {
 namespace {
 
 // A progressive file may hold any number of scans, each a pass over the whole
@@ -209,4 +210,4 @@ bool decode_jpeg(ArrivingFile& file, std::optional<std::uint32_t> fit_longest, D
   return decompress(cinfo, trap, progress, {}, &source.mgr, fit_longest.value_or(0), out);
 }
 
-}  // namespace mv::image
+}  // namespace mv::media

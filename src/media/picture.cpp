@@ -7,8 +7,9 @@
 #include <utility>
 
 #include "base/secure.h"
+#include "media/layer.h"
 
-namespace mv::image {
+namespace mv::media {
 namespace {
 
 // Buffers kept per thread for the next picture. Larger ones go back to the system,
@@ -129,4 +130,4 @@ bool Picture::allocate(std::uint32_t w, std::uint32_t h, std::uint8_t ch, std::u
   return pixels.allocate(std::size_t{w} * h * ch * bps);
 }
 
-}  // namespace mv::image
+}  // namespace mv::media

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace mv::image {
+#include "media/layer.h"
+
+namespace mv::media {
 
 // The most a decoded picture may take. A picture that would need more gives nothing.
 inline constexpr std::uint64_t kDecodeBudget = std::uint64_t{512} << 20;
@@ -71,4 +73,4 @@ struct Decoded {
   std::uint32_t scale_eighths = 8;  // the JPEG DCT scale the picture was decoded at
 };
 
-}  // namespace mv::image
+}  // namespace mv::media

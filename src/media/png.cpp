@@ -8,8 +8,9 @@
 
 #include "media/decode.h"
 #include "media/exif.h"
+#include "media/layer.h"
 
-namespace mv::image {
+namespace mv::media {
 namespace {
 
 struct Reader {
@@ -94,4 +95,4 @@ bool decode_png(Bytes file, Decoded& out) noexcept {
   return ok;
 }
 
-}  // namespace mv::image
+}  // namespace mv::media

@@ -8,24 +8,25 @@
 #include "media/decode.h"
 #include "media/detect.h"
 #include "media/encode.h"
+#include "media/layer.h"
 #include "media/resize.h"
 
-namespace mv {
+namespace mv::media {
 namespace {
 
 constexpr std::array<std::string_view, 8> kImageExtensions = {"jpg",  "jpeg", "png", "gif",
                                                               "webp", "bmp",  "tif", "tiff"};
 
-bool decode(image::Bytes file, std::uint32_t longest_side, bool reduced_jpeg_decoding, image::Decoded& out) {
-  using image::Format;
-  switch (image::detect_format(file)) {
+bool decode(media::Bytes file, std::uint32_t longest_side, bool reduced_jpeg_decoding, media::Decoded& out) {
+  using media::Format;
+  switch (media::detect_format(file)) {
     case Format::jpeg:
-      return image::decode_jpeg(file, reduced_jpeg_decoding ? std::optional(longest_side) : std::nullopt, out);
-    case Format::png: return image::decode_png(file, out);
-    case Format::gif: return image::decode_gif(file, out);
-    case Format::webp: return image::decode_webp(file, out);
-    case Format::tiff: return image::decode_tiff(file, out);
-    case Format::bmp: return image::decode_bmp(file, out);
+      return media::decode_jpeg(file, reduced_jpeg_decoding ? std::optional(longest_side) : std::nullopt, out);
+    case Format::png: return media::decode_png(file, out);
+    case Format::gif: return media::decode_gif(file, out);
+    case Format::webp: return media::decode_webp(file, out);
+    case Format::tiff: return media::decode_tiff(file, out);
+    case Format::bmp: return media::decode_bmp(file, out);
     case Format::none: return false;
   }
   return false;
@@ -34,18 +35,18 @@ bool decode(image::Bytes file, std::uint32_t longest_side, bool reduced_jpeg_dec
 // Turns, fits, shrinks and flattens a decoded picture. The fit is worked out on
 // the whole upright picture, even when a JPEG came out of the decoder at a
 // reduced scale.
-std::optional<image::Picture> finish(image::Decoded decoded, std::uint32_t longest_side) {
+std::optional<media::Picture> finish(media::Decoded decoded, std::uint32_t longest_side) {
   const int orientation = decoded.orientation;
-  if (!image::apply_orientation(decoded.picture, orientation)) return std::nullopt;
-  const image::Size whole = image::oriented_size({decoded.full_width, decoded.full_height}, orientation);
-  const image::Size fitted = image::fit_size(whole.width, whole.height, longest_side);
-  image::Picture& picture = decoded.picture;
-  const bool shrink = fitted != image::Size{picture.width, picture.height};
-  const bool reduced = whole != image::Size{picture.width, picture.height};
-  if (shrink && reduced && !image::box_shrink_reduced(picture, whole, decoded.scale_eighths, fitted))
+  if (!media::apply_orientation(decoded.picture, orientation)) return std::nullopt;
+  const media::Size whole = media::oriented_size({decoded.full_width, decoded.full_height}, orientation);
+  const media::Size fitted = media::fit_size(whole.width, whole.height, longest_side);
+  media::Picture& picture = decoded.picture;
+  const bool shrink = fitted != media::Size{picture.width, picture.height};
+  const bool reduced = whole != media::Size{picture.width, picture.height};
+  if (shrink && reduced && !media::box_shrink_reduced(picture, whole, decoded.scale_eighths, fitted))
     return std::nullopt;
-  if (shrink && !reduced && !image::box_shrink(picture, fitted)) return std::nullopt;
-  if (!image::flatten_to_rgb(picture)) return std::nullopt;
+  if (shrink && !reduced && !media::box_shrink(picture, fitted)) return std::nullopt;
+  if (!media::flatten_to_rgb(picture)) return std::nullopt;
   return std::move(picture);
 }
 
@@ -63,11 +64,11 @@ bool is_image_name(std::string_view name) {
   return false;
 }
 
-std::optional<image::Picture> render_rgb(std::span<const std::uint8_t> file, std::uint32_t longest_side,
+std::optional<media::Picture> render_rgb(std::span<const std::uint8_t> file, std::uint32_t longest_side,
                                          bool reduced_jpeg_decoding) noexcept {
   if (longest_side == 0) return std::nullopt;
   try {
-    image::Decoded decoded;
+    media::Decoded decoded;
     if (!decode(file, longest_side, reduced_jpeg_decoding, decoded)) return std::nullopt;
     return finish(std::move(decoded), longest_side);
   } catch (...) {
@@ -79,29 +80,29 @@ std::optional<SecretBytes> render_jpeg(std::span<const std::uint8_t> file, std::
                                        int quality) noexcept {
   const auto rgb = render_rgb(file, longest_side);
   if (!rgb) return std::nullopt;
-  return image::encode_jpeg(*rgb, quality);
+  return media::encode_jpeg(*rgb, quality);
 }
 
-std::optional<SecretBytes> render_jpeg(image::ArrivingFile& file, std::uint32_t longest_side, int quality) noexcept {
+std::optional<SecretBytes> render_jpeg(media::ArrivingFile& file, std::uint32_t longest_side, int quality) noexcept {
   if (longest_side == 0) return std::nullopt;
   try {
     // Every signature lies within the first bytes.
     constexpr std::size_t kSignatureBytes = 12;
     std::size_t arrived = 0;
     for (std::size_t more; arrived < kSignatureBytes && (more = file.await(arrived)) > arrived;) arrived = more;
-    const image::Bytes head(file.data(), arrived);
-    image::Decoded decoded;
-    if (image::detect_format(head) == image::Format::jpeg) {
-      if (!image::decode_jpeg(file, longest_side, decoded)) return std::nullopt;
+    const media::Bytes head(file.data(), arrived);
+    media::Decoded decoded;
+    if (media::detect_format(head) == media::Format::jpeg) {
+      if (!media::decode_jpeg(file, longest_side, decoded)) return std::nullopt;
     } else {
       // The other decoders want the whole file at once.
       for (std::size_t more; (more = file.await(arrived)) > arrived;) arrived = more;
-      if (!file.whole() || !decode(image::Bytes(file.data(), arrived), longest_side, true, decoded))
+      if (!file.whole() || !decode(media::Bytes(file.data(), arrived), longest_side, true, decoded))
         return std::nullopt;
     }
     const auto rgb = finish(std::move(decoded), longest_side);
     if (!rgb) return std::nullopt;
-    return image::encode_jpeg(*rgb, quality);
+    return media::encode_jpeg(*rgb, quality);
   } catch (...) {
     return std::nullopt;
   }
@@ -118,4 +119,4 @@ std::string jpeg_data_url(SecretBytes&& jpeg) {
   return url;
 }
 
-}  // namespace mv
+}  // namespace mv::media

@@ -9,9 +9,10 @@
 
 #include "base/secure.h"
 #include "media/decode.h"
+#include "media/layer.h"
 #include "media/picture.h"
 
-namespace mv {
+namespace mv::media {
 
 // True when the text after the name's last dot, lower-cased (Unicode default full
 // mapping), is jpg, jpeg, png, gif, webp, bmp, tif or tiff. A dot that starts the
@@ -30,14 +31,14 @@ std::optional<SecretBytes> render_jpeg(std::span<const std::uint8_t> file, std::
 // come, any other format once they are all there. Nothing when the file does not
 // arrive whole; a JPEG complete before its bytes stopped may still give a
 // picture, which is the caller's to discard.
-std::optional<SecretBytes> render_jpeg(image::ArrivingFile& file, std::uint32_t longest_side, int quality) noexcept;
+std::optional<SecretBytes> render_jpeg(media::ArrivingFile& file, std::uint32_t longest_side, int quality) noexcept;
 
 // The same pipeline up to the flattened RGB picture. With `reduced_jpeg_decoding`
 // a JPEG may be decoded at a smaller DCT scale before the box average.
-std::optional<image::Picture> render_rgb(std::span<const std::uint8_t> file, std::uint32_t longest_side,
+std::optional<media::Picture> render_rgb(std::span<const std::uint8_t> file, std::uint32_t longest_side,
                                          bool reduced_jpeg_decoding = true) noexcept;
 
 // "data:image/jpeg;base64," and the Base64 of the bytes, which are wiped and released.
 std::string jpeg_data_url(SecretBytes&& jpeg);
 
-}  // namespace mv
+}  // namespace mv::media

@@ -1,4 +1,5 @@
 #include "media/resize.h"
+#include "media/layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,7 @@
 #include <new>
 #include <vector>
 
-namespace mv::image {
+namespace mv::media {
 namespace {
 
 // Column (or row) bounds of each output pixel, exactly as the float step gives them.
@@ -312,4 +313,4 @@ bool flatten_to_rgb(Picture& picture) noexcept {
   return true;
 }
 
-}  // namespace mv::image
+}  // namespace mv::media

@@ -2,9 +2,10 @@
 // Turning, fitting and shrinking decoded pictures, and flattening them to RGB.
 #include <cstdint>
 
+#include "media/layer.h"
 #include "media/picture.h"
 
-namespace mv::image {
+namespace mv::media {
 
 struct Size {
   std::uint32_t width = 0;
@@ -40,4 +41,4 @@ inline constexpr std::uint8_t kBackground = 244;
 // Rewrites the picture as 8-bit RGB, in place where its pixels are wide enough.
 [[nodiscard]] bool flatten_to_rgb(Picture& picture) noexcept;
 
-}  // namespace mv::image
+}  // namespace mv::media

@@ -11,8 +11,9 @@
 #include <utility>
 
 #include "media/decode.h"
+#include "media/layer.h"
 
-namespace mv::image {
+namespace mv::media {
 namespace {
 
 struct Reader {
@@ -106,4 +107,4 @@ bool decode_tiff(Bytes file, Decoded& out) noexcept {
   return true;
 }
 
-}  // namespace mv::image
+}  // namespace mv::media

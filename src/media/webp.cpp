@@ -9,8 +9,9 @@
 
 #include "media/decode.h"
 #include "media/exif.h"
+#include "media/layer.h"
 
-namespace mv::image {
+namespace mv::media {
 namespace {
 
 struct DemuxDeleter {
@@ -92,4 +93,4 @@ bool decode_webp(Bytes file, Decoded& out) noexcept {
   return true;
 }
 
-}  // namespace mv::image
+}  // namespace mv::media

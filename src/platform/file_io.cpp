@@ -1,4 +1,5 @@
 #include "platform/file_io.h"
+#include "platform/layer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +9,7 @@
 #include <cerrno>
 #include <string>
 
-namespace mv {
+namespace mv::platform {
 namespace {
 
 class Fd {
@@ -140,4 +141,4 @@ bool path_exists(const fs::path& path) noexcept {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-}  // namespace mv
+}  // namespace mv::platform

@@ -8,8 +8,9 @@
 #include <system_error>
 
 #include "base/secure.h"
+#include "platform/layer.h"
 
-namespace mv {
+namespace mv::platform {
 
 namespace fs = std::filesystem;
 
@@ -52,4 +53,4 @@ bool path_exists(const fs::path& path) noexcept;
 
 std::error_code last_error() noexcept;
 
-}  // namespace mv
+}  // namespace mv::platform

@@ -1,4 +1,5 @@
 #include "platform/folders.h"
+#include "platform/layer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace mv {
+namespace mv::platform {
 namespace fs = std::filesystem;
 
 namespace {
@@ -63,4 +64,4 @@ IoStatus ensure_private_dir(const fs::path& dir) {
   return {};
 }
 
-}  // namespace mv
+}  // namespace mv::platform

@@ -4,8 +4,9 @@
 #include <optional>
 
 #include "platform/file_io.h"
+#include "platform/layer.h"
 
-namespace mv {
+namespace mv::platform {
 
 inline constexpr const char* kAppIdentifier = "com.ostrinaworks.app";
 inline constexpr const char* kProductName = "Marrowvale";
@@ -27,4 +28,4 @@ void remove_private_tree(const std::filesystem::path& dir) noexcept;
 // already a real folder owned by this user; refuses a link or a stranger's folder.
 IoStatus ensure_private_dir(const std::filesystem::path& dir);
 
-}  // namespace mv
+}  // namespace mv::platform

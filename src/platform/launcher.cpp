@@ -1,4 +1,5 @@
 #include "platform/launcher.h"
+#include "platform/layer.h"
 
 #include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
@@ -13,7 +14,7 @@
 
 extern char** environ;
 
-namespace mv {
+namespace mv::platform {
 namespace {
 
 // The program we start gets none of our standard streams. Its complaints (and
@@ -100,4 +101,4 @@ bool launch_default_for_file(const std::filesystem::path& file) {
   return ok;
 }
 
-}  // namespace mv
+}  // namespace mv::platform

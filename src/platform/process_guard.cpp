@@ -1,4 +1,5 @@
 #include "platform/process_guard.h"
+#include "platform/layer.h"
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -7,7 +8,7 @@
 
 #include <cstdint>
 
-namespace mv {
+namespace mv::platform {
 
 void forbid_core_dumps() noexcept {
   const rlimit none{0, 0};
@@ -30,4 +31,4 @@ void keep_out_of_swap_and_dumps(const void* data, std::size_t size) noexcept {
   (void)::madvise(start, end - first, MADV_DONTDUMP);
 }
 
-}  // namespace mv
+}  // namespace mv::platform

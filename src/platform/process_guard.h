@@ -4,7 +4,9 @@
 // still runs the app.
 #include <cstddef>
 
-namespace mv {
+#include "platform/layer.h"
+
+namespace mv::platform {
 
 // No core file for this process, nor for the programs it starts (the limit is
 // inherited), and no dump or ptrace attachment by other unprivileged processes.
@@ -14,4 +16,4 @@ void forbid_core_dumps() noexcept;
 // dump. For long-lived holders of keys; the pages' other contents share the fate.
 void keep_out_of_swap_and_dumps(const void* data, std::size_t size) noexcept;
 
-}  // namespace mv
+}  // namespace mv::platform

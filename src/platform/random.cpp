@@ -1,10 +1,11 @@
 #include "platform/random.h"
+#include "platform/layer.h"
 
 #include <sys/random.h>
 
 #include <cerrno>
 
-namespace mv {
+namespace mv::platform {
 
 bool random_bytes(std::span<std::uint8_t> buffer) noexcept {
   std::size_t done = 0;
@@ -20,4 +21,4 @@ bool random_bytes(std::span<std::uint8_t> buffer) noexcept {
   return true;
 }
 
-}  // namespace mv
+}  // namespace mv::platform

@@ -1,8 +1,9 @@
 #include "platform/stack_scrub.h"
+#include "platform/layer.h"
 
 #include <cstring>
 
-namespace mv {
+namespace mv::platform {
 
 // Deeper than any command body goes; worker threads have 8 MiB stacks.
 constexpr std::size_t kScrubBytes = 512 * 1024;
@@ -13,4 +14,4 @@ __attribute__((noinline)) void scrub_stack_below() noexcept {
   __asm__ __volatile__("" : : "r"(area) : "memory");
 }
 
-}  // namespace mv
+}  // namespace mv::platform

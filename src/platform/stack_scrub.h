@@ -1,6 +1,7 @@
 #pragma once
+#include "platform/layer.h"
 
-namespace mv {
+namespace mv::platform {
 
 // Overwrites the stack below the caller's frame with zeros. Command bodies hold
 // keys and plaintext in stack frames of their own and of the libraries they
@@ -9,4 +10,4 @@ namespace mv {
 // body has just returned, this clears what the body left there.
 void scrub_stack_below() noexcept;
 
-}  // namespace mv
+}  // namespace mv::platform

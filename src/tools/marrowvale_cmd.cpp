@@ -22,6 +22,10 @@
 #include "base/json_writer.h"
 #include "base/secure.h"
 #include "platform/process_guard.h"
+#include "tools/layer.h"
+
+// The runner sees the app layer and everything below it.
+using namespace mv::tools;
 
 namespace {
 
@@ -55,7 +59,7 @@ void stop_on_termination_signals() {
 // Every byte is wiped once its line has been handed out.
 class LineReader {
  public:
-  ~LineReader() { mv::wipe(pending_); }
+  ~LineReader() { wipe(pending_); }
 
   // The next line without its line feed; nothing at the end of the input or
   // once a termination signal came, even with lines still waiting.
@@ -89,14 +93,14 @@ class LineReader {
     } else {
       pending_.append(chunk, static_cast<std::size_t>(n));
     }
-    mv::wipe(chunk, sizeof chunk);
+    wipe(chunk, sizeof chunk);
   }
 
   std::string take(std::size_t length, std::size_t consumed) {
     std::string line = pending_.substr(0, length);
     pending_.erase(0, consumed);
     // erase() moves the rest down and leaves the old bytes past the new end.
-    mv::wipe(pending_.data() + pending_.size(), pending_.capacity() - pending_.size());
+    wipe(pending_.data() + pending_.size(), pending_.capacity() - pending_.size());
     return line;
   }
 
@@ -106,44 +110,44 @@ class LineReader {
 
 std::string error_line(std::string_view message) {
   std::string line = "{\"err\":";
-  mv::json_out::string(line, message);
+  json_out::string(line, message);
   line += '}';
   return line;
 }
 
-std::string answer_line(const mv::CommandOutcome& outcome) {
+std::string answer_line(const CommandOutcome& outcome) {
   if (!outcome) return error_line(outcome.error());
   return "{\"ok\":" + *outcome + "}";
 }
 
-std::string handle(mv::Dispatcher& dispatcher, std::string& line) {
+std::string handle(Dispatcher& dispatcher, std::string& line) {
   nlohmann::json request = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-  mv::wipe(line);  // it may carry the user's key
+  wipe(line);  // it may carry the user's key
   if (request.is_discarded() || !request.is_object()) return error_line("invalid request: not a JSON object");
   const auto cmd = request.find("cmd");
   if (cmd == request.end() || !cmd->is_string()) return error_line("invalid request: \"cmd\" must be a string");
   nlohmann::json args = request.contains("args") ? std::move(request["args"]) : nlohmann::json::object();
-  std::promise<mv::CommandOutcome> answered;
+  std::promise<CommandOutcome> answered;
   auto future = answered.get_future();
   dispatcher.submit(cmd->get<std::string>(), std::move(args),
-                    [&answered](mv::CommandOutcome outcome) { answered.set_value(std::move(outcome)); });
+                    [&answered](CommandOutcome outcome) { answered.set_value(std::move(outcome)); });
   return answer_line(future.get());
 }
 
 }  // namespace
 
 int main() {
-  mv::forbid_core_dumps();
+  forbid_core_dumps();
   stop_on_termination_signals();
-  auto app = mv::set_up_app_state();
+  auto app = set_up_app_state();
   if (!app) {
     std::cerr << app.error() << '\n';
     return 1;
   }
   // The master key lives here for as long as the vault is unlocked.
-  mv::keep_out_of_swap_and_dumps(&(*app)->state.unlocked, sizeof((*app)->state.unlocked));
+  keep_out_of_swap_and_dumps(&(*app)->state.unlocked, sizeof((*app)->state.unlocked));
   {
-    mv::Dispatcher dispatcher(**app);
+    Dispatcher dispatcher(**app);
     LineReader input;
     while (auto line = input.next()) {
       if (line->find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -151,6 +155,6 @@ int main() {
     }
   }
   std::lock_guard lock((*app)->mutex);
-  mv::lock_vault((*app)->state);
+  lock_vault((*app)->state);
   return 0;
 }

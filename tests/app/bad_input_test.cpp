@@ -10,10 +10,11 @@
 #include <sstream>
 
 #include "app/command_table.h"
+#include "app/layer.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 constexpr const char* kKey = "bad input key";
@@ -125,4 +126,4 @@ TEST(BadInput, AnExceptionInACommandIsAnAnswerNotTheEndOfTheProcess) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::app

@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <future>
 
+#include "app/layer.h"
 #include "base/messages.h"
 #include "support/fake_desktop.h"
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 using namespace std::chrono_literals;
@@ -95,4 +96,4 @@ TEST(Dispatch, BodiesNeverOverlap) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::app

@@ -4,13 +4,14 @@
 #include <fstream>
 #include <random>
 
+#include "app/layer.h"
 #include "base/messages.h"
 #include "support/fake_desktop.h"
 #include "support/fault_run.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -249,4 +250,4 @@ TEST(FileFaults, EveryFailedStepOfRestoringKeepsTheFileSomewhere) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::app

@@ -1,12 +1,13 @@
 // Folders, moves and the listing as the page sees them, through the headless runner.
 #include <gtest/gtest.h>
 
+#include "app/layer.h"
 #include "base/messages.h"
 #include "library/lifecycle.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 using nlohmann::json;
@@ -139,4 +140,4 @@ TEST(LibraryCommands, ArrangeAndListANestedLibrary) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::app

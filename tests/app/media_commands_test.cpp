@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/layer.h"
 #include "base/messages.h"
 #include "library/lifecycle.h"
 #include "library/media_fixture.h"
@@ -12,7 +13,7 @@
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -163,4 +164,4 @@ TEST(MediaCommands, EveryPictureGetsAnUprightThumbnailAndPreviewOfTheRightSize) 
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::app

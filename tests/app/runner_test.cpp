@@ -4,12 +4,13 @@
 
 #include <fstream>
 
+#include "app/layer.h"
 #include "base/messages.h"
 #include "support/fake_desktop.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 bool is_catalogue_text(const std::string& text) {
@@ -268,4 +269,4 @@ TEST(Runner, TheOpenedProgramWritesNothingToOurStreams) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::app

@@ -2,6 +2,7 @@
 // anywhere in its memory, freed memory included.
 #include <gtest/gtest.h>
 
+#include "app/layer.h"
 #include "base/base64.h"
 #include "format/header.h"
 #include "format/index.h"
@@ -11,7 +12,7 @@
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 std::string master_key_of(const std::filesystem::path& vault_dir, const std::string& key_text) {
@@ -86,4 +87,4 @@ TEST(Secrets, NothingSecretRemainsInTheProcessAfterLock) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::app

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/layer.h"
 #include "format/crypto.h"
 
-namespace mv {
+namespace mv::base {
 namespace {
 
 TEST(Base64, EncodesTheRfc4648Vectors) {
@@ -18,7 +19,7 @@ TEST(Base64, EncodesTheRfc4648Vectors) {
       {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [plain, encoded] : vectors) {
-    EXPECT_EQ(base64_encode(as_bytes(plain)), encoded);
+    EXPECT_EQ(base64_encode(format::as_bytes(plain)), encoded);
     const auto decoded = base64_decode(encoded);
     ASSERT_TRUE(decoded) << encoded;
     EXPECT_EQ(decoded->view(), plain);
@@ -44,4 +45,4 @@ TEST(Base64, RefusesEveryNonCanonicalForm) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::base

@@ -1,8 +1,9 @@
 #include "base/json_writer.h"
+#include "base/layer.h"
 
 #include <gtest/gtest.h>
 
-namespace mv {
+namespace mv::base {
 namespace {
 
 TEST(JsonWriter, EscapesOnlyWhatJsonRequiresAndKnowsItsSizeExactly) {
@@ -33,4 +34,4 @@ TEST(JsonWriter, EscapesOnlyWhatJsonRequiresAndKnowsItsSizeExactly) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::base

@@ -1,10 +1,11 @@
 #include "base/text.h"
+#include "base/layer.h"
 
 #include <unicode/uloc.h>
 
 #include <gtest/gtest.h>
 
-namespace mv {
+namespace mv::base {
 namespace {
 
 // Every character with the White_Space property.
@@ -64,4 +65,4 @@ TEST(Text, LowerCaseIsTheFullMappingOfTheRootLocale) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::base

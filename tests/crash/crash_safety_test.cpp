@@ -10,10 +10,11 @@
 #include <random>
 #include <thread>
 
+#include "app/layer.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -289,4 +290,4 @@ TEST(CrashSafety, RestoringKilledAnywhereLosesNothing) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::app

@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "app/layer.h"
 #include "support/fault_run.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 TEST(Faults, EveryFailedStepOfCreateVaultLeavesNoVault) {
@@ -46,9 +47,9 @@ TEST(Faults, EveryFailedStepOfCreateVaultLeavesNoVault) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::app
 
-namespace mv {
+namespace mv::app {
 namespace {
 
 // A listing without its random ids and times: each folder as "parent name/name",
@@ -163,4 +164,4 @@ TEST(Faults, AFolderPlantedInTheSharedTemporaryFolderIsNeverUsed) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::app

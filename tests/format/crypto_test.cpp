@@ -6,9 +6,10 @@
 #include <span>
 
 #include "format/header.h"
+#include "format/layer.h"
 #include "support/hex.h"
 
-namespace mv {
+namespace mv::format {
 namespace {
 
 using test::from_hex;
@@ -158,4 +159,4 @@ TEST(Argon2id, DeriveKekMatchesTheReferenceTool) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::format

@@ -7,9 +7,10 @@
 
 #include "base/messages.h"
 #include "base/text.h"
+#include "format/layer.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::format {
 namespace {
 
 Header sample_header() {
@@ -157,4 +158,4 @@ TEST(KeyRule, CountsScalarValuesNotBytes) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::format

@@ -9,11 +9,12 @@
 
 #include "base/messages.h"
 #include "format/crypto.h"
+#include "library/layer.h"
 #include "library/vault_state.h"
 #include "platform/file_io.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 constexpr const char* kKeyText = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
@@ -242,4 +243,4 @@ TEST(SecretString, ClearingAndMovingWipeTheBuffer) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::library

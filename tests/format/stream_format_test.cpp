@@ -7,9 +7,10 @@
 #include <numeric>
 #include <vector>
 
+#include "format/layer.h"
 #include "format/stream.h"
 
-namespace mv {
+namespace mv::format {
 namespace {
 
 std::vector<std::uint8_t> golden(const char* name) {
@@ -74,4 +75,4 @@ TEST(StreamFormat, StoredLengthsDivideIntoChunks) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::format

@@ -5,10 +5,11 @@
 
 #include "base/messages.h"
 #include "library/folders.h"
+#include "library/layer.h"
 #include "library/library_fixture.h"
 #include "library/move.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 TEST(LibrarySave, AFailedSaveChangesNothing) {
@@ -63,4 +64,4 @@ TEST(LibrarySave, AFailedSaveChangesNothing) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::library

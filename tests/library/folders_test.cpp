@@ -4,9 +4,10 @@
 
 #include "base/messages.h"
 #include "format/ids.h"
+#include "library/layer.h"
 #include "library/library_fixture.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 std::string repeat(std::string_view piece, int times) {
@@ -175,4 +176,4 @@ TEST(DeleteFolder, RefusesWhileAnythingIsInsideAndKeepsTheOthersInOrder) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::library

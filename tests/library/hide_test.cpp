@@ -15,10 +15,11 @@
 
 #include "base/messages.h"
 #include "library/blob_stream.h"
+#include "library/layer.h"
 #include "library/library_fixture.h"
 #include "support/small_tmpfs.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 namespace fs = std::filesystem;
@@ -324,4 +325,4 @@ TEST(HideFile, ASourceChangedDuringTheHideIsKeptAndNothingIsStored) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::library

@@ -9,6 +9,7 @@
 #include "format/index.h"
 #include "library/vault_state.h"
 #include "support/temp_dir.h"
+#include "support/test_layers.h"
 
 namespace mv::test {
 

@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "base/messages.h"
+#include "library/layer.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 unsigned mode_of(const std::filesystem::path& path) {
@@ -158,4 +159,4 @@ TEST(Lifecycle, EndOfInputLocksAndClearsTheTemporaryFolder) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::library

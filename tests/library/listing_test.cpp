@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "library/layer.h"
 #include "library/library_fixture.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 TEST(Listing, IsEmptyForANewVault) { EXPECT_EQ(write_listing(copy_listing(Index{})), R"({"folders":[],"files":[]})"); }
@@ -43,4 +44,4 @@ TEST(Listing, TheCopyStaysAsItWasWhenTheIndexChangesAfterwards) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::library

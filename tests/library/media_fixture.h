@@ -18,6 +18,7 @@
 #include "platform/file_io.h"
 #include "platform/random.h"
 #include "support/pictures.h"
+#include "support/test_layers.h"
 
 namespace mv::test {
 

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/messages.h"
+#include "library/layer.h"
 #include "library/library_fixture.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 using Ids = std::vector<std::string>;
@@ -119,4 +120,4 @@ TEST(MoveItems, TheWalkStopsAfterTenThousandSteps) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::library

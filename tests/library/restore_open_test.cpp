@@ -9,11 +9,12 @@
 #include "base/messages.h"
 #include "library/blob_stream.h"
 #include "library/hide.h"
+#include "library/layer.h"
 #include "library/library_fixture.h"
 #include "library/open.h"
 #include "library/restore.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 namespace fs = std::filesystem;
@@ -317,4 +318,4 @@ TEST(OpenFile, FailuresLeaveNoFolderForTheCall) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::library

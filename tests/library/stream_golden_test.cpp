@@ -8,8 +8,9 @@
 
 #include "base/messages.h"
 #include "library/blob_stream.h"
+#include "library/layer.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,4 +78,4 @@ TEST(StreamGoldens, BothReadersAgreeWithFilesWrittenElsewhere) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::library

@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "library/layer.h"
 #include "support/hex.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 namespace fs = std::filesystem;
@@ -446,4 +447,4 @@ TEST(BlobToMemory, ReturnsTheWholePlaintextWhateverTheRecordedSize) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::library

@@ -9,9 +9,10 @@
 
 #include "base/messages.h"
 #include "library/blob_stream.h"
+#include "library/layer.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 namespace fs = std::filesystem;
@@ -174,4 +175,4 @@ TEST(WholeStream, SealingFromMemoryMatchesSealingFromASource) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::library

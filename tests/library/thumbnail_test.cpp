@@ -7,12 +7,13 @@
 #include <fstream>
 
 #include "base/messages.h"
+#include "library/layer.h"
 #include "library/media_fixture.h"
 #include "media/render.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::library {
 namespace {
 
 namespace fs = std::filesystem;
@@ -342,4 +343,4 @@ TEST(Preview, DecidesByNameAndSizeBeforeTheKeyAndTheBlob) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::library

@@ -6,15 +6,16 @@
 #include <algorithm>
 #include <string>
 
+#include "media/layer.h"
 #include "media/render.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::media {
 namespace {
 
 // Hands the bytes over `piece` at a time; `complete` says whether they are the whole file.
-class Pieces final : public image::ArrivingFile {
+class Pieces final : public media::ArrivingFile {
  public:
   Pieces(std::span<const std::uint8_t> bytes, std::size_t piece, bool complete)
       : bytes_(bytes), piece_(piece), complete_(complete) {}
@@ -84,4 +85,4 @@ TEST(RenderArriving, BytesThatStopBeforeTheEndGiveNothing) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::media

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/layer.h"
 #include "media/render.h"
 
-namespace mv {
+namespace mv::media {
 namespace {
 
 struct Bgr {
@@ -274,4 +275,4 @@ TEST(BoxAverage, GivesExactValuesOnASmallPicture) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::media

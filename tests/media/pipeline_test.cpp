@@ -9,11 +9,12 @@
 #include <cstring>
 #include <random>
 
+#include "media/layer.h"
 #include "media/render.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::media {
 namespace {
 
 TEST(ReducedJpegDecoding, StaysWithinOneAndAHalfOfTheExactBoxAverage) {
@@ -180,4 +181,4 @@ TEST(RenderJpeg, GifFrameSmallerThanItsScreenSitsOnTheBackground) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::media

@@ -4,11 +4,12 @@
 
 #include <string>
 
+#include "media/layer.h"
 #include "media/render.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
 
-namespace mv {
+namespace mv::media {
 namespace {
 
 using test::Rgb;
@@ -266,4 +267,4 @@ TEST(JpegDataUrl, IsTheBase64OfTheBytesBehindTheJpegPrefix) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::media

@@ -12,11 +12,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/layer.h"
 #include "platform/random.h"
 #include "support/hex.h"
 #include "support/process_memory.h"
 
-namespace mv {
+namespace mv::platform {
 namespace {
 
 // Starts the child in `mode`, gives it the secret, waits for "released" and
@@ -74,4 +75,4 @@ TEST(WipeOnFree, NoReleasedBlockKeepsWhatItHeld) {
 }
 
 }  // namespace
-}  // namespace mv
+}  // namespace mv::platform

@@ -1,4 +1,5 @@
 #include "support/fake_desktop.h"
+#include "support/test_layers.h"
 
 #include <cstdlib>
 #include <thread>

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/test_layers.h"
 
 namespace mv::test {
 

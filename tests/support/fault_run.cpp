@@ -6,6 +6,7 @@
 
 #include "base/messages.h"
 #include "support/temp_dir.h"
+#include "support/test_layers.h"
 
 namespace mv::test {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/runner.h"
+#include "support/test_layers.h"
 
 namespace mv::test {
 

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "media/decode.h"
+#include "support/test_layers.h"
 
 namespace mv::test {
 namespace {
@@ -91,9 +92,9 @@ ByteVector make_picture(const std::filesystem::path& dir, const std::string& scr
 }
 
 std::optional<RgbImage> decode_jpeg_rgb(std::span<const std::uint8_t> jpeg) {
-  image::Decoded decoded;
-  if (!image::decode_jpeg(jpeg, std::nullopt, decoded)) return std::nullopt;
-  const image::Picture& p = decoded.picture;
+  media::Decoded decoded;
+  if (!media::decode_jpeg(jpeg, std::nullopt, decoded)) return std::nullopt;
+  const media::Picture& p = decoded.picture;
   RgbImage out;
   out.width = p.width;
   out.height = p.height;

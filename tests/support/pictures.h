@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include "support/test_layers.h"
 
 namespace mv::test {
 

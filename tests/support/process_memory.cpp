@@ -1,4 +1,5 @@
 #include "support/process_memory.h"
+#include "support/test_layers.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/test_layers.h"
 
 namespace mv::test {
 namespace {

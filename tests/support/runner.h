@@ -9,6 +9,7 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include "support/test_layers.h"
 
 namespace mv::test {
 

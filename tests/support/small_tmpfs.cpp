@@ -1,4 +1,5 @@
 #include "support/small_tmpfs.h"
+#include "support/test_layers.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>

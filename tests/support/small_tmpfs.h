@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/temp_dir.h"
+#include "support/test_layers.h"
 
 namespace mv::test {
 

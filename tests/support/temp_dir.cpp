@@ -1,4 +1,5 @@
 #include "support/temp_dir.h"
+#include "support/test_layers.h"
 
 #include <stdlib.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include "support/test_layers.h"
 
 namespace mv::test {
 

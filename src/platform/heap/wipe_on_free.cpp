@@ -37,7 +37,7 @@ bool mapped_on_its_own(void* block) noexcept {
 
 void release(void* block) noexcept {
   if (block == nullptr) return;
-  if (!mapped_on_its_own(block)) mv::wipe(block, ::malloc_usable_size(block));
+  if (!mapped_on_its_own(block)) mv::base::wipe(block, ::malloc_usable_size(block));
   __libc_free(block);
 }
 
@@ -54,7 +54,7 @@ void* resize(void* block, std::size_t size) noexcept {
   const std::size_t held = ::malloc_usable_size(block);
   // Shrinking by up to half keeps the block as it is; the unused tail is wiped.
   if (size <= held && size >= held / 2) {
-    mv::wipe(static_cast<char*>(block) + size, held - size);
+    mv::base::wipe(static_cast<char*>(block) + size, held - size);
     return block;
   }
   void* moved = __libc_malloc(size);

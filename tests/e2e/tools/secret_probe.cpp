@@ -22,24 +22,24 @@ int main(int argc, char** argv) {
   }
   const pid_t pid = static_cast<pid_t>(std::atoi(argv[1]));
   const std::filesystem::path vault_dir = argv[2];
-  mv::SecretString key{std::string(argv[3])};
-  const auto master = mv::read_header_and_unwrap(vault_dir, key);
+  mv::base::SecretString key{std::string(argv[3])};
+  const auto master = mv::format::read_header_and_unwrap(vault_dir, key);
   if (!master) {
     std::cerr << "e2e-secret-probe: cannot unwrap the vault: " << master.error() << '\n';
     return 1;
   }
   std::vector<std::pair<std::string, std::string>> needles = {
       {"key text", std::string(argv[3])},
-      {"master key", std::string(reinterpret_cast<const char*>(master->data()), mv::Key32::size)},
+      {"master key", std::string(reinterpret_cast<const char*>(master->data()), mv::base::Key32::size)},
   };
-  const auto index = mv::load_index(vault_dir, *master);
+  const auto index = mv::format::load_index(vault_dir, *master);
   if (!index) {
     std::cerr << "e2e-secret-probe: cannot read the index: " << index.error() << '\n';
     return 1;
   }
   for (std::size_t i = 0; i < index->entries.size(); ++i) {
     const auto& entry = index->entries[i];
-    const auto raw = mv::base64_decode(entry.key.view());
+    const auto raw = mv::base::base64_decode(entry.key.view());
     if (!raw) continue;
     needles.emplace_back("file key " + std::to_string(i), std::string(raw->view()));
     needles.emplace_back("file key " + std::to_string(i) + " (Base64)", entry.key.str());
