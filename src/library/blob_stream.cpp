@@ -1,9 +1,5 @@
 #include "library/blob_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <new>
 #include <stdexcept>
@@ -13,6 +9,7 @@
 #include "base/unique_fd.h"
 #include "library/companion.h"
 #include "library/layer.h"
+#include "platform/file_ops.h"
 #include "platform/random.h"
 
 namespace mv::library {
@@ -54,7 +51,7 @@ Result<NoncePrefix> write_stream_header(FileSink& out) {
 // Forces the written stream to the disk, closes it and finishes its digest.
 Status end_stream(FileSink& out, UniqueFd& fd, PlaintextDigest& digest, StreamWritten& written) {
   if (!out.flush()) return fail(msg::writeFail);
-  if (::fsync(fd.get()) != 0) return fail(msg::io);
+  if (!sync_file(fd.get())) return fail(msg::io);
   if (!fd.close()) return fail(msg::io);
   if (!digest.finish(written.digest)) return fail(msg::protectFail);
   return {};
@@ -65,8 +62,9 @@ Status end_stream(FileSink& out, UniqueFd& fd, PlaintextDigest& digest, StreamWr
 Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path& destination, const Key32& key,
                                              std::string_view associated_data) {
   const auto aad = as_bytes(associated_data);
-  UniqueFd fd(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
-  if (fd.get() < 0) return fail(msg::io);
+  auto created = create_private_file(destination, Creation::replace);
+  if (!created) return fail(msg::io);
+  UniqueFd fd = std::move(*created);
   FileSink out(fd.get(), CachePolicy::write_early);  // read back right after
 
   const auto prefix = write_stream_header(out);
@@ -122,8 +120,9 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
 Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> source, const fs::path& destination,
                                              const Key32& key, std::string_view associated_data) {
   const auto aad = as_bytes(associated_data);
-  UniqueFd fd(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
-  if (fd.get() < 0) return fail(msg::io);
+  auto created = create_private_file(destination, Creation::replace);
+  if (!created) return fail(msg::io);
+  UniqueFd fd = std::move(*created);
   FileSink out(fd.get(), CachePolicy::write_early);
 
   const auto prefix = write_stream_header(out);
@@ -158,7 +157,7 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
   auto opened = open_regular_for_reading(stream);
   if (!opened) return fail(msg::blobMissing);
   UniqueFd fd(*opened);
-  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  advise_sequential(fd.get());
   FdSource in(fd.get(), cache);
 
   const auto header = read_stream_header(in);
@@ -267,16 +266,16 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
   auto opened = open_regular_for_reading(stream);
   if (!opened) return fail(msg::blobMissing);
   UniqueFd fd(*opened);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return fail(msg::io);
-  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  const auto facts = facts_of_open(fd.get());
+  if (!facts) return fail(msg::io);
+  advise_sequential(fd.get());
   FdSource in(fd.get());
 
   const auto header = read_stream_header(in);
   if (!header) return std::unexpected(header.error());
   const NoncePrefix prefix = *header;
 
-  const auto layout = stored_layout(static_cast<std::uint64_t>(st.st_size) - kStreamHeaderSize);
+  const auto layout = stored_layout(facts->size - kStreamHeaderSize);
   if (!layout) return fail(msg::blobCorrupt);
   const std::uint64_t chunks = layout->chunks;
   const std::uint64_t last_stored = layout->last_stored;

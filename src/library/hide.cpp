@@ -1,9 +1,5 @@
 #include "library/hide.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <utility>
 
 #include "base/base64.h"
@@ -16,6 +12,7 @@
 #include "library/layer.h"
 #include "library/listing.h"
 #include "library/path_inside.h"
+#include "platform/file_ops.h"
 #include "platform/random.h"
 
 namespace mv::library {
@@ -23,41 +20,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::uint64_t seconds_or_zero(const struct timespec& t) { return t.tv_sec > 0 ? std::uint64_t(t.tv_sec) : 0; }
+std::uint64_t seconds_or_zero(std::int64_t seconds) { return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0; }
 
-// The source as it was when hiding began: what must still stand at its path,
-// unchanged, before that path is deleted.
-struct SourceSnapshot {
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::uint64_t size = 0;
-  struct timespec modified {};
-};
-
-// Opens the validated source for reading. The checks ran on the path; opening
-// without following a link and refusing anything but a regular file keeps a
-// swap in between from making us block on a FIFO or read through a link.
-Result<int> open_source(const fs::path& path, SourceSnapshot& snapshot) {
+// Opens the validated source for reading and notes what it is: what must still
+// stand at its path, unchanged, before that path is deleted. The checks ran on
+// the path; opening without following a link and refusing anything but a
+// regular file keeps a swap in between from making us block on a FIFO or read
+// through a link.
+Result<UniqueFd> open_source(const fs::path& path, FileFacts& at_start) {
   const auto opened = open_regular_for_reading(path);
   if (!opened) return fail(msg::cantRead);
-  const int fd = *opened;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return fail(msg::cantRead);
-  }
+  UniqueFd fd(*opened);
+  const auto facts = facts_of_open(fd.get());
+  if (!facts) return fail(msg::cantRead);
   // A second name for the same content would keep it readable after hiding.
-  if (st.st_nlink > 1) {
-    ::close(fd);
-    return fail(msg::cantProtect);
-  }
-  snapshot = {st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim};
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (facts->links > 1) return fail(msg::cantProtect);
+  at_start = *facts;
+  advise_sequential(fd.get());
   return fd;
-}
-
-bool same_time(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // True when `path` still names the open file, which still has the size and
@@ -65,17 +45,15 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
 // editor that saved a new version by renaming over the path, or a writer that
 // appended while we read, makes this false: deleting the path would then lose
 // what the vault does not hold.
-bool source_unchanged(const fs::path& path, int fd, const SourceSnapshot& at_start, std::uint64_t bytes_read) {
-  struct stat now {};
-  struct stat named {};
-  if (::fstat(fd, &now) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
-  return named.st_dev == now.st_dev && named.st_ino == now.st_ino && now.st_dev == at_start.device &&
-         now.st_ino == at_start.inode && S_ISREG(named.st_mode) && now.st_nlink == 1 &&
-         static_cast<std::uint64_t>(now.st_size) == at_start.size && at_start.size == bytes_read &&
-         same_time(now.st_mtim, at_start.modified);
+bool source_unchanged(const fs::path& path, int fd, const FileFacts& at_start, std::uint64_t bytes_read) {
+  const auto now = facts_of_open(fd);
+  const auto named = facts_of_name(path);
+  if (!now || !named) return false;
+  return named->same_file(*now) && now->same_file(at_start) && named->kind == FileKind::regular && now->links == 1 &&
+         now->size == at_start.size && at_start.size == bytes_read && now->same_time(at_start);
 }
 
-void remove_quietly(const fs::path& file) noexcept { ::unlink(file.c_str()); }
+void remove_quietly(const fs::path& file) noexcept { (void)remove_file(file); }
 
 // Steps 6 to 9: the blob exists under its final name, verified and durable, or
 // nothing is left in "files". The source stays open for the caller's last check.
@@ -97,7 +75,7 @@ Status write_verified_blob(int source, const fs::path& partial, const fs::path& 
   if (read_back->size != written->size || !read_back->digest || *read_back->digest != written->digest)
     return fail(msg::validate);
 
-  if (::rename(partial.c_str(), blob.c_str()) != 0) return fail(msg::io);
+  if (!rename_file(partial, blob)) return fail(msg::io);
   // The source is deleted later on the strength of this rename.
   if (!sync_directory(blob.parent_path())) {
     remove_quietly(blob);
@@ -115,26 +93,27 @@ Result<SourceInfo> validate_source(const VaultState& state, const fs::path& path
   // A NUL would end the name early in every system call: the file read and
   // deleted would not be the one named.
   if (path.native().find('\0') != std::string::npos) return fail(msg::notFound);
-  struct stat target {};
-  if (path.empty() || ::stat(path.c_str(), &target) != 0) return fail(msg::notFound);
-  struct stat item {};
-  if (::lstat(path.c_str(), &item) != 0) return fail(msg::notFound);
+  if (path.empty()) return fail(msg::notFound);
+  const auto target = facts_of_target(path);
+  if (!target) return fail(msg::notFound);
+  const auto item = facts_of_name(path);
+  if (!item) return fail(msg::notFound);
 
   // A link to a folder is treated as the folder. Hiding a link to a file would
   // delete the link and leave the content where it was.
-  if (S_ISLNK(item.st_mode) && !S_ISDIR(target.st_mode)) return fail(msg::cantProtect);
-  if (S_ISDIR(target.st_mode)) return fail(msg::winFolder);
+  if (item->kind == FileKind::link && target->kind != FileKind::directory) return fail(msg::cantProtect);
+  if (target->kind == FileKind::directory) return fail(msg::winFolder);
   // FIFOs, sockets and devices: reading one could block forever under the lock.
-  if (!S_ISREG(target.st_mode)) return fail(msg::cantProtect);
+  if (target->kind != FileKind::regular) return fail(msg::cantProtect);
   // Another hard link would keep the content in the clear after hiding.
-  if (target.st_nlink > 1) return fail(msg::cantProtect);
+  if (target->links > 1) return fail(msg::cantProtect);
 
   if (path_inside(path, state.vault_dir) || path_inside(path, state.temp_dir)) return fail(msg::already);
 
   const fs::path name = path.filename();
   if (name.empty() || name == "." || name == "..") return fail(msg::badName);
   if (!is_valid_utf8(name.native())) return fail(msg::badName);
-  return SourceInfo{name.native(), static_cast<std::uint64_t>(target.st_size)};
+  return SourceInfo{name.native(), target->size};
 }
 
 Result<std::string> hide_file(VaultState& state, const fs::path& path, const std::optional<std::string>& folder) {
@@ -143,8 +122,8 @@ Result<std::string> hide_file(VaultState& state, const fs::path& path, const std
   auto& index = state.unlocked->index;
   if (folder && find_folder(index.folders, *folder) == nullptr) return fail(msg::targetGone);
 
-  struct stat st {};
-  const std::uint64_t modified = ::stat(path.c_str(), &st) == 0 ? seconds_or_zero(st.st_mtim) : 0;
+  const auto facts = facts_of_target(path);
+  const std::uint64_t modified = facts ? seconds_or_zero(facts->modified_seconds) : 0;
 
   const fs::path files = files_dir(state.vault_dir);
   const bool files_existed = path_exists(files);
@@ -159,10 +138,10 @@ Result<std::string> hide_file(VaultState& state, const fs::path& path, const std
   const fs::path blob = blob_path(state.vault_dir, *id);
   const fs::path partial = files / (*id + std::string(kPartialExtension));
 
-  SourceSnapshot at_start;
-  auto source_fd = open_source(path, at_start);
-  if (!source_fd) return std::unexpected(source_fd.error());
-  UniqueFd source_file(*source_fd);
+  FileFacts at_start;
+  auto opened = open_source(path, at_start);
+  if (!opened) return std::unexpected(opened.error());
+  UniqueFd source_file = std::move(*opened);
 
   std::uint64_t size = 0;
   if (auto stored = write_verified_blob(source_file.get(), partial, blob, key, *id, size); !stored) {
@@ -195,7 +174,7 @@ Result<std::string> hide_file(VaultState& state, const fs::path& path, const std
   // The last moment before the source is gone: it must still be exactly the
   // file whose bytes the vault now holds.
   const bool unchanged = source_unchanged(path, source_file.get(), at_start, size);
-  if (!unchanged || ::unlink(path.c_str()) != 0) {
+  if (!unchanged || !remove_file(path)) {
     index.entries.pop_back();
     (void)save_index(state.unlocked, state.vault_dir);
     remove_quietly(blob);

@@ -1,9 +1,5 @@
 #include "library/open.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 
@@ -12,6 +8,7 @@
 #include "format/ids.h"
 #include "library/blob_stream.h"
 #include "library/layer.h"
+#include "platform/file_ops.h"
 #include "platform/folders.h"
 
 namespace mv::library {
@@ -22,8 +19,9 @@ namespace {
 // The copy at `copy` holds the whole plaintext; it is not synced, since it
 // lives only until the temporary folder is removed.
 Status write_copy(const fs::path& copy, const fs::path& blob, const Key32& key, std::string_view id) {
-  UniqueFd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
-  if (!fd.valid()) return fail(msg::io);
+  auto created = create_private_file(copy, Creation::exclusive);
+  if (!created) return fail(msg::io);
+  UniqueFd fd = std::move(*created);
   FileSink sink(fd.get());
   if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::keep, Digest::skip); !digest)
     return std::unexpected(digest.error());
@@ -51,7 +49,7 @@ Status open_file(const VaultState& state, std::string_view id, const FileLaunche
   if (!folder_id) return fail(msg::io);
   if (!ensure_private_dir(state.temp_dir)) return fail(msg::io);
   const fs::path folder = state.temp_dir / *folder_id;
-  if (::mkdir(folder.c_str(), kPrivateDirMode) != 0) return fail(msg::io);
+  if (!create_private_dir(folder)) return fail(msg::io);
   const fs::path copy = folder / name;
   if (auto written = write_copy(copy, blob_path(state.vault_dir, found->id), *key, found->id); !written) {
     remove_private_tree(folder);

@@ -1,10 +1,6 @@
 #include "library/restore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -15,6 +11,7 @@
 #include "library/layer.h"
 #include "library/path_inside.h"
 #include "library/thumbnail.h"
+#include "platform/file_ops.h"
 
 namespace mv::library {
 namespace fs = std::filesystem;
@@ -24,13 +21,14 @@ namespace {
 // Steps 6 to 8: the transient file holds the whole plaintext on the disk.
 Status write_transient(const fs::path& transient, const fs::path& blob, const Key32& key, std::string_view id) {
   // The restored file holds what the user protected: private until they change it.
-  UniqueFd fd(::open(transient.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.valid()) return fail(msg::cantSave);
+  auto created = create_private_file(transient, Creation::replace);
+  if (!created) return fail(msg::cantSave);
+  UniqueFd fd = std::move(*created);
   FileSink sink(fd.get(), CachePolicy::drop_behind);
   if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::drop_behind, Digest::skip); !digest)
     return std::unexpected(digest.error());
   if (!sink.flush()) return fail(msg::cantSave);
-  if (::fsync(fd.get()) != 0) return fail(msg::io);
+  if (!sync_file(fd.get())) return fail(msg::io);
   if (!fd.close()) return fail(msg::io);
   return {};
 }
@@ -39,9 +37,7 @@ Status write_transient(const fs::path& transient, const fs::path& blob, const Ke
 // there is then nothing more to wait for.
 bool folder_durable(const fs::path& folder) {
   auto synced = sync_directory(folder);
-  if (synced) return true;
-  const int code = synced.error().value();
-  return code == EINVAL || code == ENOTSUP || code == EOPNOTSUPP;
+  return synced || sync_unsupported(synced.error());
 }
 
 }  // namespace
@@ -72,11 +68,11 @@ Status restore_file(VaultState& state, std::string_view id, const fs::path& dest
   if (name.empty() || name == "." || name == "..") return fail(msg::cantSave);
 
   if (auto written = write_transient(transient, blob_path(state.vault_dir, file_id), *key, file_id); !written) {
-    ::unlink(transient.c_str());
+    (void)remove_file(transient);
     return written;
   }
-  if (::rename(transient.c_str(), dest.c_str()) != 0) {
-    ::unlink(transient.c_str());
+  if (!rename_file(transient, dest)) {
+    (void)remove_file(transient);
     return fail(msg::cantSave);
   }
   // Until the rename is durable the vault's copy is the only sure one: keep it,
@@ -95,8 +91,8 @@ Status restore_file(VaultState& state, std::string_view id, const fs::path& dest
     return {};
   }
 
-  ::unlink(blob_path(state.vault_dir, file_id).c_str());
-  ::unlink(thumbnail_path(state.vault_dir, file_id).c_str());
+  (void)remove_file(blob_path(state.vault_dir, file_id));
+  (void)remove_file(thumbnail_path(state.vault_dir, file_id));
   return {};
 }
 

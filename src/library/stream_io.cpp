@@ -1,14 +1,12 @@
 #include "library/stream_io.h"
-#include "library/layer.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <string>
+
+#include "library/layer.h"
+#include "platform/file_ops.h"
 
 namespace mv::library {
 namespace fs = std::filesystem;
@@ -22,20 +20,14 @@ fs::path blob_path(const fs::path& vault_dir, std::string_view id) {
 }
 
 std::expected<std::size_t, std::error_code> FdSource::read_some(std::span<std::uint8_t> buffer) {
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
-    read_ += static_cast<std::uint64_t>(n);
-    if (cache_ == CachePolicy::drop_behind && read_ - dropped_ >= kCacheStep) {
-      // A hint only: it cannot fail in a way that matters to the read.
-      ::posix_fadvise(fd_, static_cast<off_t>(dropped_), static_cast<off_t>(read_ - dropped_), POSIX_FADV_DONTNEED);
-      dropped_ = read_;
-    }
-    return static_cast<std::size_t>(n);
+  const auto n = platform::read_some(fd_, buffer);
+  if (!n) return n;
+  read_ += *n;
+  if (cache_ == CachePolicy::drop_behind && read_ - dropped_ >= kCacheStep) {
+    drop_cached(fd_, dropped_, read_ - dropped_);
+    dropped_ = read_;
   }
+  return n;
 }
 
 std::expected<std::size_t, std::error_code> MemorySource::read_some(std::span<std::uint8_t> buffer) {
@@ -69,23 +61,17 @@ IoStatus FileSink::flush() {
 IoStatus FileSink::write_through(std::span<const std::uint8_t> bytes) {
   if (auto written = write_all(fd_, bytes); !written) return written;
   written_ += bytes.size();
-#ifdef __linux__
   if (cache_ != CachePolicy::keep && written_ - handed_over_ >= kCacheStep) {
     // Start writing the newest range; when dropping, wait for the one before
     // (usually written by now) and drop it. Errors surface at the closing fsync.
-    ::sync_file_range(fd_, static_cast<off_t>(handed_over_), static_cast<off_t>(written_ - handed_over_),
-                      SYNC_FILE_RANGE_WRITE);
+    start_writeback(fd_, handed_over_, written_ - handed_over_);
     if (cache_ == CachePolicy::drop_behind && handed_over_ > dropped_) {
-      const auto offset = static_cast<off_t>(dropped_);
-      const auto length = static_cast<off_t>(handed_over_ - dropped_);
-      ::sync_file_range(fd_, offset, length,
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-      ::posix_fadvise(fd_, offset, length, POSIX_FADV_DONTNEED);
+      finish_writeback(fd_, dropped_, handed_over_ - dropped_);
+      drop_cached(fd_, dropped_, handed_over_ - dropped_);
       dropped_ = handed_over_;
     }
     handed_over_ = written_;
   }
-#endif
   return {};
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+// The single-file calls the vault's operations make: creating a private file,
+// reading what a file is, reading, syncing, renaming and removing, and the
+// hints that keep a file read or written once from flooding the page cache.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+#include "base/unique_fd.h"
+#include "platform/file_io.h"
+#include "platform/layer.h"
+
+namespace mv::platform {
+
+enum class Creation {
+  replace,    // a file left under the name by an earlier failure is truncated
+  exclusive,  // an existing name is an error
+};
+
+// Creates `path` for writing with mode 0600, never through a link.
+std::expected<UniqueFd, std::error_code> create_private_file(const std::filesystem::path& path, Creation how);
+
+// Creates one new folder with mode 0700; an existing name is an error.
+IoStatus create_private_dir(const std::filesystem::path& path);
+
+enum class FileKind { regular, directory, link, other };
+
+// What the vault needs to know of a file to decide on it and to tell later
+// whether it changed: which file it is, its kind, size, links and change time.
+struct FileFacts {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  FileKind kind = FileKind::other;
+  std::uint64_t size = 0;
+  std::uint64_t links = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+
+  bool same_file(const FileFacts& other) const noexcept { return device == other.device && inode == other.inode; }
+  bool same_time(const FileFacts& other) const noexcept {
+    return modified_seconds == other.modified_seconds && modified_nanoseconds == other.modified_nanoseconds;
+  }
+};
+
+std::expected<FileFacts, std::error_code> facts_of_open(int fd);
+// The name itself: a link is described as a link.
+std::expected<FileFacts, std::error_code> facts_of_name(const std::filesystem::path& path);
+// What the name leads to, links followed.
+std::expected<FileFacts, std::error_code> facts_of_target(const std::filesystem::path& path);
+
+// Some bytes into `buffer`; 0 at the end. Interrupted reads are retried.
+std::expected<std::size_t, std::error_code> read_some(int fd, std::span<std::uint8_t> buffer);
+
+// Forces the file's data and metadata to storage.
+IoStatus sync_file(int fd);
+
+IoStatus rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+IoStatus remove_file(const std::filesystem::path& path);
+
+// True for the errors of a file system that cannot sync a folder at all
+// (network and FUSE ones among them): there is then nothing more to wait for.
+bool sync_unsupported(const std::error_code& error) noexcept;
+
+// Hints to the page cache. They cannot fail in a way that matters to the
+// caller, so they answer nothing.
+void advise_sequential(int fd) noexcept;
+// Drops the cached pages of a range already read or already on the disk.
+void drop_cached(int fd, std::uint64_t offset, std::uint64_t length) noexcept;
+// Starts writing a range to storage without waiting.
+void start_writeback(int fd, std::uint64_t offset, std::uint64_t length) noexcept;
+// Waits until a range is on storage (starting its writeback if needed).
+void finish_writeback(int fd, std::uint64_t offset, std::uint64_t length) noexcept;
+
+}  // namespace mv::platform
