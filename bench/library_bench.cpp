@@ -152,7 +152,7 @@ void BM_SaveIndex(benchmark::State& state) {
   const auto files = static_cast<std::size_t>(state.range(0));
   BenchVault vault(files);
   for (auto _ : state) {
-    auto saved = save_index(vault.app.state.unlocked, vault.app.state.vault_dir);
+    auto saved = save_index(*vault.app.state.unlocked, vault.app.state.vault_dir);
     if (!saved) state.SkipWithError(saved.error().c_str());
   }
   set_counters(state, files);

@@ -52,7 +52,8 @@ int render(const std::string& what, const fs::path& dir) {
   e.name = SecretString(std::move(name));
   const std::string id = e.id;
   state.unlocked->index.entries.push_back(std::move(e));
-  const auto answer = what == "thumbnail" ? thumbnail(state, id) : preview(state, id);
+  OpenVault vault = *open_vault(state);
+  const auto answer = what == "thumbnail" ? thumbnail(vault, id) : preview(vault, id);
   if (!answer) {
     std::fprintf(stderr, "%s\n", answer.error().c_str());
     return 1;

@@ -13,17 +13,22 @@ CommandOutcome cmd_status(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_create_vault(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_unlock(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_lock(VaultState& state, CommandArgs& args);
-DeferredOutcome cmd_list_files(VaultState& state, CommandArgs& args);
-CommandOutcome cmd_inspect_path(VaultState& state, CommandArgs& args);
-CommandOutcome cmd_hide_file(VaultState& state, CommandArgs& args);
-CommandOutcome cmd_open_file(VaultState& state, CommandArgs& args);
-CommandOutcome cmd_restore_file(VaultState& state, CommandArgs& args);
+DeferredOutcome cmd_list_files(OpenVault& vault, CommandArgs& args);
+CommandOutcome cmd_inspect_path(OpenVault& vault, CommandArgs& args);
+CommandOutcome cmd_hide_file(OpenVault& vault, CommandArgs& args);
+CommandOutcome cmd_open_file(OpenVault& vault, CommandArgs& args);
+CommandOutcome cmd_restore_file(OpenVault& vault, CommandArgs& args);
 CommandOutcome cmd_open_support(VaultState& state, CommandArgs& args);
-CommandOutcome cmd_create_folder(VaultState& state, CommandArgs& args);
-CommandOutcome cmd_rename_folder(VaultState& state, CommandArgs& args);
-CommandOutcome cmd_delete_folder(VaultState& state, CommandArgs& args);
-CommandOutcome cmd_move_items(VaultState& state, CommandArgs& args);
-DeferredOutcome cmd_thumbnail(VaultState& state, CommandArgs& args);
-DeferredOutcome cmd_preview(VaultState& state, CommandArgs& args);
+CommandOutcome cmd_create_folder(OpenVault& vault, CommandArgs& args);
+CommandOutcome cmd_rename_folder(OpenVault& vault, CommandArgs& args);
+CommandOutcome cmd_delete_folder(OpenVault& vault, CommandArgs& args);
+CommandOutcome cmd_move_items(OpenVault& vault, CommandArgs& args);
+DeferredOutcome cmd_thumbnail(OpenVault& vault, CommandArgs& args);
+DeferredOutcome cmd_preview(OpenVault& vault, CommandArgs& args);
+
+// The checks that precede "locked": a restore destination, a folder name.
+Status check_restore_args(const VaultState& state, CommandArgs& args);
+Status check_new_folder_name(const VaultState& state, CommandArgs& args);
+Status check_renamed_folder_name(const VaultState& state, CommandArgs& args);
 
 }  // namespace mv::app

@@ -18,10 +18,17 @@ struct CommandSpec {
   std::size_t arg_count;
   // Every body but open_support runs with the AppState lock held.
   bool takes_lock;
-  using Body = CommandOutcome (*)(VaultState& state, CommandArgs& args);
+  // The lifecycle commands see the whole state, locked or not.
+  using StateBody = CommandOutcome (*)(VaultState& state, CommandArgs& args);
+  // The others need the vault unlocked: while it is locked the dispatcher
+  // answers "locked" for them, and otherwise hands them the open vault.
+  using VaultBody = CommandOutcome (*)(OpenVault& vault, CommandArgs& args);
   // Holds the lock only while it copies; its writer runs after the release.
-  using ReadingBody = DeferredOutcome (*)(VaultState& state, CommandArgs& args);
-  std::variant<Body, ReadingBody> body;
+  using ReadingBody = DeferredOutcome (*)(OpenVault& vault, CommandArgs& args);
+  std::variant<StateBody, VaultBody, ReadingBody> body;
+  // Checks of the arguments that need no key and so come before "locked".
+  using Precheck = Status (*)(const VaultState& state, CommandArgs& args);
+  Precheck precheck = nullptr;
 
   std::span<const ArgSpec> args() const { return {arg_storage.data(), arg_count}; }
 };

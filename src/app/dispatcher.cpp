@@ -3,6 +3,7 @@
 #include "app/command_table.h"
 #include "app/layer.h"
 #include "base/messages.h"
+#include "library/vault_state.h"
 #include "platform/stack_scrub.h"
 
 namespace mv::app {
@@ -22,24 +23,58 @@ CommandOutcome Dispatcher::run(std::string_view name, nlohmann::json& args) {
   }
 }
 
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+DeferredOutcome written_now(CommandOutcome outcome) {
+  if (!outcome) return std::unexpected(outcome.error());
+  return [json = std::move(*outcome)]() mutable { return std::move(json); };
+}
+
+// What runs under the lock: the argument checks that need no key, then
+// "locked" for a command that needs the vault, then the body. What a reading
+// body writes runs later, after the lock is released.
+DeferredOutcome run_guarded(const CommandSpec& command, VaultState& state, CommandArgs& args) {
+  if (command.precheck != nullptr) {
+    if (auto checked = command.precheck(state, args); !checked) return std::unexpected(checked.error());
+  }
+  auto needing_vault = [&](auto body) -> DeferredOutcome {
+    auto vault = open_vault(state);
+    if (!vault) return std::unexpected(Message(msg::locked));
+    return body(*vault);
+  };
+  return std::visit(Overloaded{
+                        [&](CommandSpec::StateBody body) { return written_now(body(state, args)); },
+                        [&](CommandSpec::VaultBody body) {
+                          return needing_vault([&](OpenVault& vault) { return written_now(body(vault, args)); });
+                        },
+                        [&](CommandSpec::ReadingBody body) {
+                          return needing_vault([&](OpenVault& vault) { return body(vault, args); });
+                        },
+                    },
+                    command.body);
+}
+
+}  // namespace
+
 CommandOutcome Dispatcher::run_body(std::string_view name, nlohmann::json& args) {
   const CommandSpec* command = find_command(name);
   if (command == nullptr) return std::unexpected(unknown_command_text(name));
   auto decoded = CommandArgs::decode(command->name, command->args(), args);
   if (!decoded) return std::unexpected(decoded.error());
-  if (const auto* reading = std::get_if<CommandSpec::ReadingBody>(&command->body)) {
-    DeferredOutcome writer;
-    {
-      std::lock_guard lock(app_.mutex);
-      writer = (*reading)(app_.state, *decoded);
-    }
-    if (!writer) return std::unexpected(writer.error());
-    return (*writer)();
+  DeferredOutcome writer;
+  if (command->takes_lock) {
+    std::lock_guard lock(app_.mutex);
+    writer = run_guarded(*command, app_.state, *decoded);
+  } else {
+    writer = run_guarded(*command, app_.state, *decoded);
   }
-  const auto body = std::get<CommandSpec::Body>(command->body);
-  if (!command->takes_lock) return body(app_.state, *decoded);
-  std::lock_guard lock(app_.mutex);
-  return body(app_.state, *decoded);
+  if (!writer) return std::unexpected(writer.error());
+  return (*writer)();
 }
 
 void Dispatcher::submit(std::string_view name, nlohmann::json args, Done done) {

@@ -9,8 +9,8 @@
 
 namespace mv::app {
 
-CommandOutcome cmd_inspect_path(VaultState& state, CommandArgs& args) {
-  auto source = validate_source(state, args.text(0).str());
+CommandOutcome cmd_inspect_path(OpenVault& vault, CommandArgs& args) {
+  auto source = validate_source(vault, args.text(0).str());
   if (!source) return std::unexpected(source.error());
   JsonText out = "{";
   json_out::key(out, "name");
@@ -22,17 +22,21 @@ CommandOutcome cmd_inspect_path(VaultState& state, CommandArgs& args) {
   return out;
 }
 
-CommandOutcome cmd_hide_file(VaultState& state, CommandArgs& args) {
-  return hide_file(state, args.text(0).str(), args.optional_text(1));
+CommandOutcome cmd_hide_file(OpenVault& vault, CommandArgs& args) {
+  return hide_file(vault, args.text(0).str(), args.optional_text(1));
 }
 
-CommandOutcome cmd_restore_file(VaultState& state, CommandArgs& args) {
-  return null_or_message(restore_file(state, args.text(0).view(), args.text(1).str()));
+CommandOutcome cmd_restore_file(OpenVault& vault, CommandArgs& args) {
+  return null_or_message(restore_file(vault, args.text(0).view(), args.text(1).str()));
 }
 
-CommandOutcome cmd_open_file(VaultState& state, CommandArgs& args) {
-  return null_or_message(open_file(state, args.text(0).view(),
+CommandOutcome cmd_open_file(OpenVault& vault, CommandArgs& args) {
+  return null_or_message(open_file(vault, args.text(0).view(),
                                    [](const std::filesystem::path& copy) { return launch_default_for_file(copy); }));
+}
+
+Status check_restore_args(const VaultState& state, CommandArgs& args) {
+  return check_restore_destination(args.text(1).str(), state.vault_dir, state.temp_dir);
 }
 
 }  // namespace mv::app

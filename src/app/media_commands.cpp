@@ -21,12 +21,12 @@ DeferredOutcome url_or_null(Result<std::optional<std::string>> answer) {
 
 }  // namespace
 
-DeferredOutcome cmd_thumbnail(VaultState& state, CommandArgs& args) {
-  return url_or_null(thumbnail(state, args.text(0).view()));
+DeferredOutcome cmd_thumbnail(OpenVault& vault, CommandArgs& args) {
+  return url_or_null(thumbnail(vault, args.text(0).view()));
 }
 
-DeferredOutcome cmd_preview(VaultState& state, CommandArgs& args) {
-  return url_or_null(preview(state, args.text(0).view()));
+DeferredOutcome cmd_preview(OpenVault& vault, CommandArgs& args) {
+  return url_or_null(preview(vault, args.text(0).view()));
 }
 
 }  // namespace mv::app

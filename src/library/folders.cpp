@@ -42,12 +42,11 @@ const Folder* find_folder(std::span<const Folder> folders, std::string_view id) 
   return it == folders.end() ? nullptr : &*it;
 }
 
-Result<Folder> create_folder(VaultState& state, std::string_view requested_name,
+Result<Folder> create_folder(OpenVault& vault, std::string_view requested_name,
                              const std::optional<std::string>& parent) {
   auto name = validate_folder_name(requested_name);
   if (!name) return std::unexpected(name.error());
-  if (!state.unlocked) return fail(msg::locked);
-  auto& folders = state.unlocked->index.folders;
+  auto& folders = vault.unlocked.index.folders;
   if (parent && find_folder(folders, *parent) == nullptr) return fail(msg::targetGone);
   if (name_taken(folders, *name, parent)) return fail(msg::folderExists);
   auto id = new_id();
@@ -55,18 +54,17 @@ Result<Folder> create_folder(VaultState& state, std::string_view requested_name,
   if (!id) return fail(msg::saveFail);
 
   folders.push_back({std::move(*id), std::move(*name), parent, now_secs()});
-  if (auto saved = save_index(state.unlocked, state.vault_dir); !saved) {
+  if (auto saved = save_index(vault); !saved) {
     folders.pop_back();
     return std::unexpected(saved.error());
   }
   return folders.back();
 }
 
-Status rename_folder(VaultState& state, std::string_view id, std::string_view requested_name) {
+Status rename_folder(OpenVault& vault, std::string_view id, std::string_view requested_name) {
   auto name = validate_folder_name(requested_name);
   if (!name) return std::unexpected(name.error());
-  if (!state.unlocked) return fail(msg::locked);
-  auto& folders = state.unlocked->index.folders;
+  auto& folders = vault.unlocked.index.folders;
   const auto it = std::find_if(folders.begin(), folders.end(), [&](const Folder& f) { return f.id == id; });
   if (it == folders.end()) return fail(msg::folderNotFound);
   // Skipping the folder itself lets "Fotos" become "FOTOS".
@@ -74,16 +72,15 @@ Status rename_folder(VaultState& state, std::string_view id, std::string_view re
 
   // The name is the only thing that changes, so keeping it is keeping the index.
   std::string old_name = std::exchange(it->name, std::move(*name));
-  if (auto saved = save_index(state.unlocked, state.vault_dir); !saved) {
+  if (auto saved = save_index(vault); !saved) {
     it->name = std::move(old_name);
     return saved;
   }
   return {};
 }
 
-Status delete_folder(VaultState& state, std::string_view id) {
-  if (!state.unlocked) return fail(msg::locked);
-  Index& index = state.unlocked->index;
+Status delete_folder(OpenVault& vault, std::string_view id) {
+  Index& index = vault.unlocked.index;
   const auto it = std::find_if(index.folders.begin(), index.folders.end(), [&](const Folder& f) { return f.id == id; });
   if (it == index.folders.end()) return fail(msg::folderNotFound);
   const bool holds_file =
@@ -96,7 +93,7 @@ Status delete_folder(VaultState& state, std::string_view id) {
   const auto place = it - index.folders.begin();
   Folder removed = std::move(*it);
   index.folders.erase(it);
-  if (auto saved = save_index(state.unlocked, state.vault_dir); !saved) {
+  if (auto saved = save_index(vault); !saved) {
     index.folders.insert(index.folders.begin() + place, std::move(removed));
     return saved;
   }

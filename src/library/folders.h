@@ -28,9 +28,9 @@ const Folder* find_folder(std::span<const Folder> folders, std::string_view id);
 
 // Each of these saves the index before answering; a failure leaves the index,
 // in memory and on disk, as it was.
-Result<Folder> create_folder(VaultState& state, std::string_view requested_name,
+Result<Folder> create_folder(OpenVault& vault, std::string_view requested_name,
                              const std::optional<std::string>& parent);
-Status rename_folder(VaultState& state, std::string_view id, std::string_view requested_name);
-Status delete_folder(VaultState& state, std::string_view id);
+Status rename_folder(OpenVault& vault, std::string_view id, std::string_view requested_name);
+Status delete_folder(OpenVault& vault, std::string_view id);
 
 }  // namespace mv::library

@@ -87,9 +87,7 @@ Status write_verified_blob(int source, const fs::path& partial, const fs::path& 
 
 }  // namespace
 
-Result<SourceInfo> validate_source(const VaultState& state, const fs::path& path) {
-  if (!state.unlocked) return fail(msg::locked);
-
+Result<SourceInfo> validate_source(const OpenVault& vault, const fs::path& path) {
   // A NUL would end the name early in every system call: the file read and
   // deleted would not be the one named.
   if (path.native().find('\0') != std::string::npos) return fail(msg::notFound);
@@ -108,7 +106,7 @@ Result<SourceInfo> validate_source(const VaultState& state, const fs::path& path
   // Another hard link would keep the content in the clear after hiding.
   if (target->links > 1) return fail(msg::cantProtect);
 
-  if (path_inside(path, state.vault_dir) || path_inside(path, state.temp_dir)) return fail(msg::already);
+  if (path_inside(path, vault.vault_dir) || path_inside(path, vault.temp_dir)) return fail(msg::already);
 
   const fs::path name = path.filename();
   if (name.empty() || name == "." || name == "..") return fail(msg::badName);
@@ -116,26 +114,26 @@ Result<SourceInfo> validate_source(const VaultState& state, const fs::path& path
   return SourceInfo{name.native(), target->size};
 }
 
-Result<std::string> hide_file(VaultState& state, const fs::path& path, const std::optional<std::string>& folder) {
-  auto source = validate_source(state, path);
+Result<std::string> hide_file(OpenVault& vault, const fs::path& path, const std::optional<std::string>& folder) {
+  auto source = validate_source(vault, path);
   if (!source) return std::unexpected(source.error());
-  auto& index = state.unlocked->index;
+  auto& index = vault.unlocked.index;
   if (folder && find_folder(index.folders, *folder) == nullptr) return fail(msg::targetGone);
 
   const auto facts = facts_of_target(path);
   const std::uint64_t modified = facts ? seconds_or_zero(facts->modified_seconds) : 0;
 
-  const fs::path files = files_dir(state.vault_dir);
+  const fs::path files = files_dir(vault.vault_dir);
   const bool files_existed = path_exists(files);
   if (!create_private_dirs(files)) return fail(msg::io);
-  if (!files_existed && !sync_directory(state.vault_dir)) return fail(msg::io);
+  if (!files_existed && !sync_directory(vault.vault_dir)) return fail(msg::io);
 
   // Without random bytes there is neither an id nor a key; nothing is written yet.
   auto id = new_id();
   if (!id) return fail(msg::protectFail);
   Key32 key;
   if (!random_bytes(key.span())) return fail(msg::protectFail);
-  const fs::path blob = blob_path(state.vault_dir, *id);
+  const fs::path blob = blob_path(vault.vault_dir, *id);
   const fs::path partial = files / (*id + std::string(kPartialExtension));
 
   FileFacts at_start;
@@ -161,12 +159,12 @@ Result<std::string> hide_file(VaultState& state, const fs::path& path, const std
   entry.folder = folder;
   index.entries.push_back(std::move(entry));
 
-  if (auto saved = save_index(state.unlocked, state.vault_dir); !saved) {
+  if (auto saved = save_index(vault); !saved) {
     index.entries.pop_back();
     // A save can fail after its rename (when the folder cannot be synced), with
     // the new index already in place; saving the old one again keeps the disk
     // from listing a blob that is about to be deleted.
-    (void)save_index(state.unlocked, state.vault_dir);
+    (void)save_index(vault);
     remove_quietly(blob);
     return std::unexpected(saved.error());
   }
@@ -176,7 +174,7 @@ Result<std::string> hide_file(VaultState& state, const fs::path& path, const std
   const bool unchanged = source_unchanged(path, source_file.get(), at_start, size);
   if (!unchanged || !remove_file(path)) {
     index.entries.pop_back();
-    (void)save_index(state.unlocked, state.vault_dir);
+    (void)save_index(vault);
     remove_quietly(blob);
     return fail(unchanged ? msg::cantRemove : msg::sourceChanged);
   }

@@ -23,10 +23,10 @@ struct SourceInfo {
 // The checks shared by inspect_path and hide_file, in order: locked vault, no
 // metadata, a link or special file, a folder (or a link to one), a path inside
 // the vault or temporary folder (as given or resolved), an unusable name.
-Result<SourceInfo> validate_source(const VaultState& state, const std::filesystem::path& path);
+Result<SourceInfo> validate_source(const OpenVault& vault, const std::filesystem::path& path);
 
 // The FileView JSON of the new entry.
-Result<std::string> hide_file(VaultState& state, const std::filesystem::path& path,
+Result<std::string> hide_file(OpenVault& vault, const std::filesystem::path& path,
                               const std::optional<std::string>& folder);
 
 }  // namespace mv::library

@@ -37,7 +37,7 @@ Status create_vault(VaultState& state, SecretString& key) {
   state.unlocked->master_key = keys->master_key;
 
   // The header is written last, so "vault.json" exists only beside its index.
-  Status written = save_index(state.unlocked, state.vault_dir);
+  Status written = save_index(*state.unlocked, state.vault_dir);
   if (written) written = write_header(state.vault_dir, keys->header);
   if (!written) {
     state.unlocked.reset();

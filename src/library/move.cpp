@@ -55,10 +55,9 @@ bool may_move_into(std::span<const Folder> folders, std::string_view moved, std:
   return !refused_by(ancestry_of(folders, target), moved);
 }
 
-Status move_items(VaultState& state, std::span<const std::string> files, std::span<const std::string> folders,
+Status move_items(OpenVault& vault, std::span<const std::string> files, std::span<const std::string> folders,
                   const std::optional<std::string>& target) {
-  if (!state.unlocked) return fail(msg::locked);
-  Index& index = state.unlocked->index;
+  Index& index = vault.unlocked.index;
   if (target) {
     if (find_folder(index.folders, *target) == nullptr) return fail(msg::targetGone);
     if (!folders.empty()) {
@@ -79,7 +78,7 @@ Status move_items(VaultState& state, std::span<const std::string> files, std::sp
     for (Folder& f : index.folders)
       if (folder_ids.contains(f.id)) move(f.parent);
 
-  if (auto saved = save_index(state.unlocked, state.vault_dir); !saved) {
+  if (auto saved = save_index(vault); !saved) {
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) *it->member = std::move(it->previous);
     return saved;
   }

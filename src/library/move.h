@@ -23,7 +23,7 @@ bool may_move_into(std::span<const Folder> folders, std::string_view moved, std:
 // Puts the listed files and folders into `target` (nothing: the top level).
 // Every check runs before anything changes; ids naming nothing are ignored.
 // Either all listed items move and the index is saved once, or nothing changes.
-Status move_items(VaultState& state, std::span<const std::string> files, std::span<const std::string> folders,
+Status move_items(OpenVault& vault, std::span<const std::string> files, std::span<const std::string> folders,
                   const std::optional<std::string>& target);
 
 }  // namespace mv::library

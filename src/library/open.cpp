@@ -32,26 +32,23 @@ Status write_copy(const fs::path& copy, const fs::path& blob, const Key32& key, 
 
 }  // namespace
 
-Status open_file(const VaultState& state, std::string_view id, const FileLauncher& launch) {
-  if (!state.unlocked) return fail(msg::locked);
-  const auto& entries = state.unlocked->index.entries;
-  const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
-  if (found == entries.end()) return fail(msg::notFound);
-  auto key = decode_file_key(found->key);
-  if (!key) return std::unexpected(key.error());
+Status open_file(const OpenVault& vault, std::string_view id, const FileLauncher& launch) {
+  auto found = entry_and_key(vault.unlocked.index, id);
+  if (!found) return std::unexpected(found.error());
+  const Entry& entry = found->entry;
 
-  const std::string& stored_name = found->name.str();
+  const std::string& stored_name = entry.name.str();
   const fs::path name = fs::path(stored_name).filename();
   if (name.empty() || name == "." || name == ".." || stored_name.find('\0') != std::string::npos)
     return fail(msg::badName);
 
   auto folder_id = new_id();
   if (!folder_id) return fail(msg::io);
-  if (!ensure_private_dir(state.temp_dir)) return fail(msg::io);
-  const fs::path folder = state.temp_dir / *folder_id;
+  if (!ensure_private_dir(vault.temp_dir)) return fail(msg::io);
+  const fs::path folder = vault.temp_dir / *folder_id;
   if (!create_private_dir(folder)) return fail(msg::io);
   const fs::path copy = folder / name;
-  if (auto written = write_copy(copy, blob_path(state.vault_dir, found->id), *key, found->id); !written) {
+  if (auto written = write_copy(copy, blob_path(vault.vault_dir, entry.id), found->key, entry.id); !written) {
     remove_private_tree(folder);
     return written;
   }

@@ -16,6 +16,6 @@ using FileLauncher = std::function<bool(const std::filesystem::path&)>;
 
 // Decrypts the file to temp_dir/<fresh uuid>/<last component of its name> and
 // hands that copy to `launch`. The vault is not changed.
-Status open_file(const VaultState& state, std::string_view id, const FileLauncher& launch);
+Status open_file(const OpenVault& vault, std::string_view id, const FileLauncher& launch);
 
 }  // namespace mv::library

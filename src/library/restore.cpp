@@ -42,32 +42,34 @@ bool folder_durable(const fs::path& folder) {
 
 }  // namespace
 
-Status restore_file(VaultState& state, std::string_view id, const fs::path& dest) {
+Status check_restore_destination(const fs::path& dest, const fs::path& vault_dir, const fs::path& temp_dir) {
   // A NUL would end the name early in every system call, and the file written
   // would be another than the one named.
   if (dest.native().find('\0') != std::string::npos) return fail(msg::cantSave);
-  const fs::path folder = dest.parent_path();
-  if (folder.empty() || dest.relative_path().empty()) return fail(msg::badDest);
+  if (dest.parent_path().empty() || dest.relative_path().empty()) return fail(msg::badDest);
   // Written there, the restored file would replace a blob, the index or the
   // header, or be deleted with the opened copies at the next lock.
-  if (path_inside(dest, state.vault_dir) || path_inside(dest, state.temp_dir)) return fail(msg::badDest);
+  if (path_inside(dest, vault_dir) || path_inside(dest, temp_dir)) return fail(msg::badDest);
+  return {};
+}
+
+Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest) {
+  if (auto refused = check_restore_destination(dest, vault.vault_dir, vault.temp_dir); !refused) return refused;
+  const fs::path folder = dest.parent_path();
   auto transient_id = new_id();
   if (!transient_id) return fail(msg::cantSave);
   const fs::path transient = folder / ("." + *transient_id + std::string(kRestoreTransientExtension));
 
-  if (!state.unlocked) return fail(msg::locked);
-  auto& entries = state.unlocked->index.entries;
-  const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
-  if (found == entries.end()) return fail(msg::notFound);
-  auto key = decode_file_key(found->key);
-  if (!key) return std::unexpected(key.error());
-  const std::string file_id = found->id;
+  auto& entries = vault.unlocked.index.entries;
+  const auto found = entry_and_key(vault.unlocked.index, id);
+  if (!found) return std::unexpected(found.error());
+  const std::string file_id = found->entry.id;
   // "/a/sub/", "/a/sub/." and "/a/.." name a folder, never a file: the rename
   // could only fail, so nothing is decrypted for it.
   const fs::path name = dest.filename();
   if (name.empty() || name == "." || name == "..") return fail(msg::cantSave);
 
-  if (auto written = write_transient(transient, blob_path(state.vault_dir, file_id), *key, file_id); !written) {
+  if (auto written = write_transient(transient, blob_path(vault.vault_dir, file_id), found->key, file_id); !written) {
     (void)remove_file(transient);
     return written;
   }
@@ -79,20 +81,20 @@ Status restore_file(VaultState& state, std::string_view id, const fs::path& dest
   // as when the index cannot be saved below.
   if (!folder_durable(folder)) return {};
 
-  const auto position = found - entries.begin();
-  Entry removed = std::move(*found);
-  entries.erase(found);
-  state.unlocked->thumbnails.erase(file_id);
-  if (!save_index(state.unlocked, state.vault_dir)) {
+  const auto position = &found->entry - entries.data();
+  Entry removed = std::move(found->entry);
+  entries.erase(entries.begin() + position);
+  vault.unlocked.thumbnails.erase(file_id);
+  if (!save_index(vault)) {
     entries.insert(entries.begin() + position, std::move(removed));
     // The failed save may have replaced the index before failing to sync its
     // folder; saving again keeps the disk listing the blob that is kept.
-    (void)save_index(state.unlocked, state.vault_dir);
+    (void)save_index(vault);
     return {};
   }
 
-  (void)remove_file(blob_path(state.vault_dir, file_id));
-  (void)remove_file(thumbnail_path(state.vault_dir, file_id));
+  (void)remove_file(blob_path(vault.vault_dir, file_id));
+  (void)remove_file(thumbnail_path(vault.vault_dir, file_id));
   return {};
 }
 

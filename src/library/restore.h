@@ -13,9 +13,15 @@ namespace mv::library {
 
 inline constexpr std::string_view kRestoreTransientExtension = ".vqpart";
 
+// Refuses a destination no restored file may take: a name with a NUL, one
+// without a folder, or one inside the vault's folder or the temporary folder.
+// It needs no key, so it answers the same whether the vault is locked or not.
+Status check_restore_destination(const std::filesystem::path& dest, const std::filesystem::path& vault_dir,
+                                 const std::filesystem::path& temp_dir);
+
 // Writes the file to `dest`, replacing what is there, then removes its entry,
 // blob and thumbnail from the vault. When the index cannot be saved afterwards
 // it succeeds anyway, with the file both at `dest` and still in the vault.
-Status restore_file(VaultState& state, std::string_view id, const std::filesystem::path& dest);
+Status restore_file(OpenVault& vault, std::string_view id, const std::filesystem::path& dest);
 
 }  // namespace mv::library

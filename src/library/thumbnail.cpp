@@ -12,12 +12,6 @@
 namespace mv::library {
 namespace {
 
-const Entry* find_entry(const Index& index, std::string_view id) {
-  for (const auto& e : index.entries)
-    if (e.id == id) return &e;
-  return nullptr;
-}
-
 bool renderable(const Entry& entry, const RenderLimits& limits) {
   return is_image_name(entry.name.view()) && entry.size <= limits.largest_file;
 }
@@ -75,42 +69,40 @@ std::filesystem::path thumbnail_path(const std::filesystem::path& vault_dir, std
 
 std::string thumbnail_associated_data(std::string_view id) { return std::string(id) + std::string(kThumbnailMarker); }
 
-Result<std::optional<std::string>> thumbnail(VaultState& state, std::string_view id) {
-  if (!state.unlocked) return fail(msg::locked);
-  UnlockedVault& vault = *state.unlocked;
-  if (const auto cached = vault.thumbnails.find(std::string(id)); cached != vault.thumbnails.end()) {
+Result<std::optional<std::string>> thumbnail(OpenVault& vault, std::string_view id) {
+  auto& thumbnails = vault.unlocked.thumbnails;
+  if (const auto cached = thumbnails.find(std::string(id)); cached != thumbnails.end()) {
     if (cached->second.empty()) return std::optional<std::string>();
     return std::optional<std::string>(cached->second);
   }
-  const Entry* entry = find_entry(vault.index, id);
-  if (entry == nullptr) return fail(msg::notFound);
-  const auto key = decode_file_key(entry->key);
-  if (!key) return std::unexpected(key.error());
+  const auto found = entry_and_key(vault.unlocked.index, id);
+  if (!found) return std::unexpected(found.error());
+  const Entry& entry = found->entry;
+  const Key32& key = found->key;
 
   std::optional<std::string> answer;
-  if (renderable(*entry, kThumbnailLimits)) {
-    auto jpeg = read_sealed_thumbnail(state.vault_dir, entry->id, *key);
+  if (renderable(entry, kThumbnailLimits)) {
+    auto jpeg = read_sealed_thumbnail(vault.vault_dir, entry.id, key);
     if (!jpeg) {
-      auto made = render_blob(state.vault_dir, *entry, *key, kThumbnailLimits);
+      auto made = render_blob(vault.vault_dir, entry, key, kThumbnailLimits);
       if (!made) return std::unexpected(made.error());
       jpeg = std::move(*made);
-      if (jpeg) seal_thumbnail(state.vault_dir, entry->id, *key, *jpeg);
+      if (jpeg) seal_thumbnail(vault.vault_dir, entry.id, key, *jpeg);
     }
     if (jpeg) answer = jpeg_data_url(std::move(*jpeg));
   }
-  vault.thumbnails.insert_or_assign(entry->id, answer.value_or(std::string()));
+  thumbnails.insert_or_assign(entry.id, answer.value_or(std::string()));
   return answer;
 }
 
-Result<std::optional<std::string>> preview(VaultState& state, std::string_view id) {
-  if (!state.unlocked) return fail(msg::locked);
-  const Entry* entry = find_entry(state.unlocked->index, id);
+Result<std::optional<std::string>> preview(OpenVault& vault, std::string_view id) {
+  const Entry* entry = find_entry(vault.unlocked.index, id);
   if (entry == nullptr) return fail(msg::notFound);
   // Decided before the key is looked at or the blob is read.
   if (!renderable(*entry, kPreviewLimits)) return std::optional<std::string>();
   const auto key = decode_file_key(entry->key);
   if (!key) return std::unexpected(key.error());
-  auto jpeg = render_blob(state.vault_dir, *entry, *key, kPreviewLimits);
+  auto jpeg = render_blob(vault.vault_dir, *entry, *key, kPreviewLimits);
   if (!jpeg) return std::unexpected(jpeg.error());
   if (!*jpeg) return std::optional<std::string>();
   return std::optional<std::string>(jpeg_data_url(std::move(**jpeg)));

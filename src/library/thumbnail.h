@@ -35,10 +35,10 @@ std::string thumbnail_associated_data(std::string_view id);
 // picture by name, too large, or not decodable); both answers are remembered
 // until the vault is locked. Fails, remembering nothing, when the vault is
 // locked, the id is unknown, its key text is damaged or its blob unreadable.
-Result<std::optional<std::string>> thumbnail(VaultState& state, std::string_view id);
+Result<std::optional<std::string>> thumbnail(OpenVault& vault, std::string_view id);
 
 // The data URL of a large rendering of the entry, or nothing when it cannot be
 // previewed. Keeps nothing, in memory or on disk.
-Result<std::optional<std::string>> preview(VaultState& state, std::string_view id);
+Result<std::optional<std::string>> preview(OpenVault& vault, std::string_view id);
 
 }  // namespace mv::library

@@ -34,7 +34,7 @@ void add_three_files(const test::Runner& runner) {
     e.modified = 1600000000;
     state.unlocked->index.entries.push_back(std::move(e));
   }
-  ASSERT_TRUE(save_index(state.unlocked, state.vault_dir));
+  ASSERT_TRUE(save_index(*state.unlocked, state.vault_dir));
 }
 
 std::string ok_line(const std::string& value) { return "{\"ok\":" + value + "}"; }

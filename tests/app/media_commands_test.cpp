@@ -101,7 +101,7 @@ TEST(MediaCommands, EveryPictureGetsAnUprightThumbnailAndPreviewOfTheRightSize) 
       ASSERT_FALSE(bytes.empty()) << f.name;
       ids.push_back(test::add_protected_file(*state.unlocked, state.vault_dir, f.name, bytes));
     }
-    ASSERT_TRUE(save_index(state.unlocked, state.vault_dir));
+    ASSERT_TRUE(save_index(*state.unlocked, state.vault_dir));
   }
 
   test::Runner runner(home.path());

@@ -103,6 +103,36 @@ TEST(Runner, CommandsThatNeedTheVaultAnswerLockedWhenThereIsNone) {
   }
 }
 
+// Checks that need no key answer before "locked", in a locked vault as in none.
+TEST(Runner, ArgumentChecksThatNeedNoKeyComeBeforeLocked) {
+  test::TempDir home;
+  test::Runner runner(home.path());
+  const struct {
+    const char* cmd;
+    nlohmann::json args;
+    std::string_view answer;
+  } cases[] = {
+      {"restore_file", {{"id", "x"}, {"dest", "/"}}, msg::badDest},
+      {"restore_file", {{"id", "x"}, {"dest", "relative.txt"}}, msg::badDest},
+      {"restore_file", {{"id", "x"}, {"dest", (runner.vault_dir() / "index.vq").string()}}, msg::badDest},
+      {"restore_file", {{"id", "x"}, {"dest", (home.path() / "a.txt").string()}}, msg::locked},
+      {"create_folder", {{"name", " "}}, msg::nameEmpty},
+      {"create_folder", {{"name", "ok"}}, msg::locked},
+      {"rename_folder", {{"id", "x"}, {"name", ""}}, msg::nameEmpty},
+      {"rename_folder", {{"id", "x"}, {"name", "ok"}}, msg::locked},
+  };
+  for (const bool with_vault : {false, true}) {
+    if (with_vault) {
+      ASSERT_TRUE(runner.call("create_vault", {{"key", "correct horse"}}).ok);
+      ASSERT_TRUE(runner.call("lock").ok);
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.cmd) + " " + c.args.dump() + (with_vault ? " (locked)" : " (no vault)"));
+      EXPECT_EQ(runner.call(c.cmd, c.args).message(), c.answer);
+    }
+  }
+}
+
 TEST(Runner, InvalidRequestLinesGetOneErrorLineEach) {
   test::TempDir home;
   test::Runner runner(home.path());

@@ -130,7 +130,7 @@ class IndexFile : public testing::Test {
 };
 
 TEST_F(IndexFile, SaveThenLoadGivesTheSameIndex) {
-  ASSERT_TRUE(save_index(vault, dir.path()));
+  ASSERT_TRUE(save_index(*vault, dir.path()));
   struct stat st {};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -141,9 +141,9 @@ TEST_F(IndexFile, SaveThenLoadGivesTheSameIndex) {
 }
 
 TEST_F(IndexFile, SavingTwiceWritesDifferentBytes) {
-  ASSERT_TRUE(save_index(vault, dir.path()));
+  ASSERT_TRUE(save_index(*vault, dir.path()));
   const std::string first = test::read_text(file());
-  ASSERT_TRUE(save_index(vault, dir.path()));
+  ASSERT_TRUE(save_index(*vault, dir.path()));
   EXPECT_NE(test::read_text(file()), first);
 }
 
@@ -181,7 +181,7 @@ TEST_F(IndexFile, WhatStandsUnderTheNameButCannotBeReadIsAFailure) {
       {"a link that loops", [&] { std::filesystem::create_symlink(file(), file()); }},
       {"a link to a good index",
        [&] {
-         ASSERT_TRUE(save_index(vault, dir.path()));
+         ASSERT_TRUE(save_index(*vault, dir.path()));
          std::filesystem::rename(file(), dir.path() / "elsewhere.vq");
          std::filesystem::create_symlink(dir.path() / "elsewhere.vq", file());
        }},
@@ -204,18 +204,13 @@ TEST_F(IndexFile, WhatStandsUnderTheNameButCannotBeReadIsAFailure) {
 }
 
 TEST_F(IndexFile, AFailedSaveLeavesThePreviousFileIntact) {
-  ASSERT_TRUE(save_index(vault, dir.path()));
+  ASSERT_TRUE(save_index(*vault, dir.path()));
   const std::string before = test::read_text(file());
   // A folder where the transient file must be created: root cannot write through it either.
   std::filesystem::create_directory(dir.path() / "index.tmp");
   vault->index.folders.clear();
-  EXPECT_EQ(save_index(vault, dir.path()).error(), msg::io);
+  EXPECT_EQ(save_index(*vault, dir.path()).error(), msg::io);
   EXPECT_EQ(test::read_text(file()), before);
-}
-
-TEST_F(IndexFile, SavingWhileLockedIsRefused) {
-  EXPECT_EQ(save_index(std::nullopt, dir.path()).error(), msg::locked);
-  EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
 TEST(FileKey, DecodesOnlyCanonical32ByteKeys) {

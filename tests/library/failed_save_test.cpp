@@ -15,25 +15,25 @@ namespace {
 TEST(LibrarySave, AFailedSaveChangesNothing) {
   struct Case {
     const char* name;
-    std::function<Status(VaultState&)> change;
+    std::function<Status(OpenVault&)> change;
   };
   const Case cases[] = {
       {"create",
-       [](VaultState& s) -> Status {
+       [](OpenVault& s) -> Status {
          auto made = create_folder(s, "Nova", "A");
          if (!made) return std::unexpected(made.error());
          return {};
        }},
-      {"rename", [](VaultState& s) { return rename_folder(s, "B", "Outro"); }},
-      {"delete", [](VaultState& s) { return delete_folder(s, "B"); }},
+      {"rename", [](OpenVault& s) { return rename_folder(s, "B", "Outro"); }},
+      {"delete", [](OpenVault& s) { return delete_folder(s, "B"); }},
       {"move",
-       [](VaultState& s) {
+       [](OpenVault& s) {
          return move_items(
              s, std::vector<std::string>{"f1000000000000000000000000000000", "f2000000000000000000000000000000"},
              std::vector<std::string>{"B"}, "C");
        }},
       {"move to the top",
-       [](VaultState& s) {
+       [](OpenVault& s) {
          return move_items(s, std::vector<std::string>{"f2000000000000000000000000000000"},
                            std::vector<std::string>{"B"}, std::nullopt);
        }},
@@ -46,18 +46,18 @@ TEST(LibrarySave, AFailedSaveChangesNothing) {
     vault.add_folder("C", "C");
     vault.add_file("f1000000000000000000000000000000");
     vault.add_file("f2000000000000000000000000000000", "A");
-    ASSERT_TRUE(save_index(vault.state.unlocked, vault.state.vault_dir));
+    ASSERT_TRUE(save_index(*vault.state.unlocked, vault.state.vault_dir));
     const std::string before = vault.snapshot();
 
     vault.break_saving();
-    const auto result = c.change(vault.state);
+    const auto result = c.change(vault.open());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), msg::io);
     EXPECT_EQ(vault.snapshot(), before);
     EXPECT_EQ(vault.on_disk(), before);
 
     std::filesystem::remove(vault.state.vault_dir / "index.tmp");
-    ASSERT_TRUE(c.change(vault.state));  // the same change works once the disk lets it
+    ASSERT_TRUE(c.change(vault.open()));  // the same change works once the disk lets it
     EXPECT_NE(vault.snapshot(), before);
     EXPECT_EQ(vault.on_disk(), vault.snapshot());
   }

@@ -99,15 +99,13 @@ TEST(CreateFolder, ChecksInOrderThenAppendsAndSaves) {
   vault.add_folder("p", "Pai");
   vault.add_folder("x", "Fotos", "p");
 
-  VaultState locked{vault.state.vault_dir, vault.state.temp_dir, std::nullopt};
-  EXPECT_EQ(create_folder(locked, " ", std::nullopt).error(), msg::nameEmpty);  // the name comes first
-  EXPECT_EQ(create_folder(locked, "ok", std::nullopt).error(), msg::locked);
-  EXPECT_EQ(create_folder(vault.state, "fotos", "gone").error(), msg::targetGone);
-  EXPECT_EQ(create_folder(vault.state, " FOTOS ", "p").error(), msg::folderExists);
+  EXPECT_EQ(create_folder(vault.open(), " ", "gone").error(), msg::nameEmpty);  // the name comes first
+  EXPECT_EQ(create_folder(vault.open(), "fotos", "gone").error(), msg::targetGone);
+  EXPECT_EQ(create_folder(vault.open(), " FOTOS ", "p").error(), msg::folderExists);
   EXPECT_EQ(vault.on_disk(), "");  // nothing saved by a refusal
 
   const auto before = now_secs();
-  const auto made = create_folder(vault.state, "  fotos ", std::nullopt);
+  const auto made = create_folder(vault.open(), "  fotos ", std::nullopt);
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(made->name, "fotos");
   EXPECT_EQ(made->parent, std::nullopt);
@@ -120,7 +118,7 @@ TEST(CreateFolder, ChecksInOrderThenAppendsAndSaves) {
   EXPECT_EQ(vault.index().folders.back().id, made->id);
   EXPECT_EQ(vault.on_disk(), vault.snapshot());
 
-  const auto nested = create_folder(vault.state, "Fotos", made->id);  // same name, other parent
+  const auto nested = create_folder(vault.open(), "Fotos", made->id);  // same name, other parent
   ASSERT_TRUE(nested) << nested.error();
   EXPECT_EQ(nested->parent, made->id);
   EXPECT_NE(nested->id, made->id);
@@ -132,21 +130,18 @@ TEST(RenameFolder, SkipsItselfAndKeepsItsPlace) {
   vault.add_folder("b", "Docs");
   vault.add_folder("c", "Música", "b");
 
-  EXPECT_EQ(rename_folder(vault.state, "a", "\t").error(), msg::nameEmpty);
-  EXPECT_EQ(rename_folder(vault.state, "zz", "x").error(), msg::folderNotFound);
-  EXPECT_EQ(rename_folder(vault.state, "a", "docs").error(), msg::folderExists);
+  EXPECT_EQ(rename_folder(vault.open(), "a", "\t").error(), msg::nameEmpty);
+  EXPECT_EQ(rename_folder(vault.open(), "zz", "x").error(), msg::folderNotFound);
+  EXPECT_EQ(rename_folder(vault.open(), "a", "docs").error(), msg::folderExists);
   EXPECT_EQ(vault.on_disk(), "");
 
-  ASSERT_TRUE(rename_folder(vault.state, "a", " FOTOS "));
-  ASSERT_TRUE(rename_folder(vault.state, "b", "música"));  // the other Música is not a sibling
+  ASSERT_TRUE(rename_folder(vault.open(), "a", " FOTOS "));
+  ASSERT_TRUE(rename_folder(vault.open(), "b", "música"));  // the other Música is not a sibling
   EXPECT_EQ(vault.index().folders[0].name, "FOTOS");
   EXPECT_EQ(vault.index().folders[0].created, 7u);
   EXPECT_EQ(vault.index().folders[1].name, "música");
   EXPECT_EQ(vault.index().folders[2].parent, "b");
   EXPECT_EQ(vault.on_disk(), vault.snapshot());
-
-  VaultState locked{vault.state.vault_dir, vault.state.temp_dir, std::nullopt};
-  EXPECT_EQ(rename_folder(locked, "a", "x").error(), msg::locked);
 }
 
 TEST(DeleteFolder, RefusesWhileAnythingIsInsideAndKeepsTheOthersInOrder) {
@@ -157,22 +152,19 @@ TEST(DeleteFolder, RefusesWhileAnythingIsInsideAndKeepsTheOthersInOrder) {
   vault.add_folder("c", "C");
   vault.add_file("f0000000000000000000000000000000", "a");
 
-  EXPECT_EQ(delete_folder(vault.state, "zz").error(), msg::folderNotFound);
-  EXPECT_EQ(delete_folder(vault.state, "a").error(), msg::folderNotEmpty);
-  EXPECT_EQ(delete_folder(vault.state, "b").error(), msg::folderNotEmpty);
+  EXPECT_EQ(delete_folder(vault.open(), "zz").error(), msg::folderNotFound);
+  EXPECT_EQ(delete_folder(vault.open(), "a").error(), msg::folderNotEmpty);
+  EXPECT_EQ(delete_folder(vault.open(), "b").error(), msg::folderNotEmpty);
   EXPECT_EQ(vault.on_disk(), "");
 
   vault.index().entries[0].folder.reset();
   vault.index().folders[2].parent.reset();
-  ASSERT_TRUE(delete_folder(vault.state, "a"));
-  ASSERT_TRUE(delete_folder(vault.state, "b"));
+  ASSERT_TRUE(delete_folder(vault.open(), "a"));
+  ASSERT_TRUE(delete_folder(vault.open(), "b"));
   ASSERT_EQ(vault.index().folders.size(), 2u);
   EXPECT_EQ(vault.index().folders[0].id, "sub");
   EXPECT_EQ(vault.index().folders[1].id, "c");
   EXPECT_EQ(vault.on_disk(), vault.snapshot());
-
-  VaultState locked{vault.state.vault_dir, vault.state.temp_dir, std::nullopt};
-  EXPECT_EQ(delete_folder(locked, "c").error(), msg::locked);
 }
 
 }  // namespace

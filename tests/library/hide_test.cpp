@@ -95,22 +95,17 @@ TEST(ValidateSource, RefusesWhatCannotBeHiddenInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto result = validate_source(v.state, c.path);
+    auto result = validate_source(v.open(), c.path);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.message);
   }
 
-  auto ok = validate_source(v.state, user / "note.txt");
+  auto ok = validate_source(v.open(), user / "note.txt");
   ASSERT_TRUE(ok) << ok.error();
   EXPECT_EQ(ok->name, "note.txt");
   EXPECT_EQ(ok->size, 10u);
   // A sibling whose name starts like the vault's is not inside it.
-  EXPECT_TRUE(validate_source(v.state, v.dir / "vault-old" / "a.txt"));
-
-  v.state.unlocked.reset();
-  auto locked = validate_source(v.state, user / "note.txt");
-  ASSERT_FALSE(locked);
-  EXPECT_EQ(locked.error(), msg::locked);
+  EXPECT_TRUE(validate_source(v.open(), v.dir / "vault-old" / "a.txt"));
 }
 
 TEST(HideFile, StoresVerifiedBlobIndexesItAndDeletesTheSource) {
@@ -134,7 +129,7 @@ TEST(HideFile, StoresVerifiedBlobIndexesItAndDeletesTheSource) {
     write_text(source, std::string(c.size, 'q'));
     ::chmod(source.c_str(), 0400);  // read-only files are hidden like any other
     const auto before = now_secs();
-    auto view = hide_file(v.state, source, c.folder);
+    auto view = hide_file(v.open(), source, c.folder);
     ASSERT_TRUE(view) << view.error();
     EXPECT_FALSE(fs::exists(source));
 
@@ -170,7 +165,7 @@ TEST(HideFile, KeepsTheModifiedTimeAndClampsTimesBefore1970) {
     write_text(source, "old");
     const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
-    ASSERT_TRUE(hide_file(v.state, source, std::nullopt));
+    ASSERT_TRUE(hide_file(v.open(), source, std::nullopt));
     EXPECT_EQ(v.index().entries.back().modified, seconds > 0 ? std::uint64_t(seconds) : 0u);
   }
 }
@@ -229,7 +224,7 @@ TEST(HideFile, EveryFailureLeavesSourceAndVaultAsTheyWere) {
     LibraryVault v;
     v.add_file("e0000000000000000000000000000001");
     fs::create_directories(files_dir(v.state.vault_dir));
-    ASSERT_TRUE(save_index(v.state.unlocked, v.state.vault_dir));
+    ASSERT_TRUE(save_index(*v.state.unlocked, v.state.vault_dir));
     const auto source = v.dir / "keep.txt";
     const std::string content(c.size, 'k');
     write_text(source, content);
@@ -238,7 +233,7 @@ TEST(HideFile, EveryFailureLeavesSourceAndVaultAsTheyWere) {
     const std::string disk_before = v.on_disk();
     const auto files_before = files_in(v.state);
 
-    auto result = hide_file(v.state, source, c.folder);
+    auto result = hide_file(v.open(), source, c.folder);
     std::system(("chattr -i '" + source.string() + "' 2>/dev/null").c_str());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.message);
@@ -292,7 +287,7 @@ TEST(HideFile, ASourceChangedDuringTheHideIsKeptAndNothingIsStored) {
     LibraryVault v;
     v.add_file("e0000000000000000000000000000001");
     fs::create_directories(files_dir(v.state.vault_dir));
-    ASSERT_TRUE(save_index(v.state.unlocked, v.state.vault_dir));
+    ASSERT_TRUE(save_index(*v.state.unlocked, v.state.vault_dir));
     const auto source = v.dir / "draft.doc";
     write_text(source, original);
     const std::string index_before = v.snapshot();
@@ -311,7 +306,7 @@ TEST(HideFile, ASourceChangedDuringTheHideIsKeptAndNothingIsStored) {
         std::this_thread::yield();
       }
     });
-    auto result = hide_file(v.state, source, std::nullopt);
+    auto result = hide_file(v.open(), source, std::nullopt);
     hide_returned = true;
     changer.join();
 

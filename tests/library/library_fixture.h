@@ -34,6 +34,8 @@ struct LibraryVault {
     state.unlocked.emplace();
   }
   Index& index() { return state.unlocked->index; }
+  // The unlocked vault as the commands after unlock receive it.
+  OpenVault& open() { return opened_.emplace(open_vault(state).value()); }
   void add_folder(std::string id, std::string name, std::optional<std::string> parent = std::nullopt) {
     index().folders.push_back({std::move(id), std::move(name), std::move(parent), 7});
   }
@@ -51,6 +53,9 @@ struct LibraryVault {
   // A folder standing where the transient index file must be created: the save
   // fails even for root.
   void break_saving() { std::filesystem::create_directories(state.vault_dir / "index.tmp"); }
+
+ private:
+  std::optional<OpenVault> opened_;
 };
 
 }  // namespace mv::test

@@ -68,7 +68,7 @@ TEST(MoveItems, MovesAllOrNothing) {
     SCOPED_TRACE(c.name);
     test::LibraryVault vault;
     add_tree(vault);
-    const auto moved = move_items(vault.state, c.files, c.folders, c.target);
+    const auto moved = move_items(vault.open(), c.files, c.folders, c.target);
     if (c.message.empty()) {
       ASSERT_TRUE(moved) << moved.error();
       EXPECT_EQ(vault.on_disk(), vault.snapshot());  // saved, even when nothing changed
@@ -81,12 +81,6 @@ TEST(MoveItems, MovesAllOrNothing) {
   }
 }
 
-TEST(MoveItems, RefusesWhileLocked) {
-  test::LibraryVault vault;
-  VaultState locked{vault.state.vault_dir, vault.state.temp_dir, std::nullopt};
-  EXPECT_EQ(move_items(locked, Ids{}, Ids{}, std::nullopt).error(), msg::locked);
-}
-
 TEST(MoveItems, EndsOnADamagedIndexWhoseParentsFormALoop) {
   test::LibraryVault vault;
   vault.add_folder("X", "X", "Y");
@@ -96,13 +90,13 @@ TEST(MoveItems, EndsOnADamagedIndexWhoseParentsFormALoop) {
   vault.add_file(f1);
   const std::string start = layout(vault.index());
 
-  EXPECT_EQ(move_items(vault.state, Ids{f1}, Ids{"T"}, "X").error(), msg::moveIntoSelf);
+  EXPECT_EQ(move_items(vault.open(), Ids{f1}, Ids{"T"}, "X").error(), msg::moveIntoSelf);
   EXPECT_EQ(layout(vault.index()), start);
   // No folder to walk for: files may still go into the loop.
-  ASSERT_TRUE(move_items(vault.state, Ids{f1}, Ids{}, "X"));
+  ASSERT_TRUE(move_items(vault.open(), Ids{f1}, Ids{}, "X"));
   // And the top level mends the loop.
-  ASSERT_TRUE(move_items(vault.state, Ids{}, Ids{"X"}, std::nullopt));
-  ASSERT_TRUE(move_items(vault.state, Ids{}, Ids{"T"}, "X"));
+  ASSERT_TRUE(move_items(vault.open(), Ids{}, Ids{"X"}, std::nullopt));
+  ASSERT_TRUE(move_items(vault.open(), Ids{}, Ids{"T"}, "X"));
   EXPECT_EQ(layout(vault.index()), "X:- Y:Z Z:X T:X | f1:X");
 }
 

@@ -30,7 +30,7 @@ struct OneFileVault : LibraryVault {
   explicit OneFileVault(std::string_view name = "report.txt") {
     const auto source = dir / std::string(name);
     write_text(source, content);
-    auto hidden = hide_file(state, source, std::nullopt);
+    auto hidden = hide_file(open(), source, std::nullopt);
     EXPECT_TRUE(hidden) << hidden.error();
     id = index().entries.back().id;
     write_text(thumbnail(), "sealed thumbnail");
@@ -69,7 +69,7 @@ TEST(RestoreFile, ReplacesTheDestinationAndLetsGoOfTheFile) {
   const auto out = v.dir / "out";
   fs::create_directories(out);
   write_text(out / "other name.txt", "an older file that the user chose to replace");
-  ASSERT_TRUE(restore_file(v.state, v.id, out / "other name.txt"));
+  ASSERT_TRUE(restore_file(v.open(), v.id, out / "other name.txt"));
   EXPECT_EQ(read_text(out / "other name.txt"), v.content);
   EXPECT_EQ(names_in(out), std::vector<std::string>{"other name.txt"}) << "no transient file is left";
   EXPECT_TRUE(v.index().entries.empty());
@@ -82,8 +82,8 @@ TEST(RestoreFile, ReplacesTheDestinationAndLetsGoOfTheFile) {
 TEST(RestoreFile, EmptyFileRestoresAsEmptyFile) {
   LibraryVault v;
   write_text(v.dir / "empty", "");
-  ASSERT_TRUE(hide_file(v.state, v.dir / "empty", std::nullopt));
-  ASSERT_TRUE(restore_file(v.state, v.index().entries.back().id, v.dir / "back"));
+  ASSERT_TRUE(hide_file(v.open(), v.dir / "empty", std::nullopt));
+  ASSERT_TRUE(restore_file(v.open(), v.index().entries.back().id, v.dir / "back"));
   EXPECT_EQ(fs::file_size(v.dir / "back"), 0u);
 }
 
@@ -164,7 +164,7 @@ TEST(RestoreFile, FailuresWriteNothingAtTheDestinationAndKeepTheVault) {
     OneFileVault v;
     v.add_file("e0000000000000000000000000000002");
     write_text(blob_path(v.state.vault_dir, "e0000000000000000000000000000002"), "another blob");
-    ASSERT_TRUE(save_index(v.state.unlocked, v.state.vault_dir));
+    ASSERT_TRUE(save_index(*v.state.unlocked, v.state.vault_dir));
     fs::create_directories(v.dir / "out");
     const fs::path dest = c.arrange(v);
     const auto out_before = contents_in(v.dir / "out");
@@ -172,7 +172,7 @@ TEST(RestoreFile, FailuresWriteNothingAtTheDestinationAndKeepTheVault) {
     const auto files_before = contents_in(files_dir(v.state.vault_dir));
     const std::string index_before = v.snapshot();
 
-    auto result = restore_file(v.state, c.id.empty() ? v.id : c.id, dest);
+    auto result = restore_file(v.open(), c.id.empty() ? v.id : c.id, dest);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.message);
     EXPECT_EQ(contents_in(v.dir / "out"), out_before) << "nothing new or changed, no transient file";
@@ -181,22 +181,16 @@ TEST(RestoreFile, FailuresWriteNothingAtTheDestinationAndKeepTheVault) {
     EXPECT_EQ(v.snapshot(), index_before);
     EXPECT_TRUE(fs::exists(v.thumbnail()));
   }
-
-  LibraryVault locked;
-  locked.state.unlocked.reset();
-  EXPECT_EQ(restore_file(locked.state, "x", "/").error(), msg::badDest);
-  EXPECT_EQ(restore_file(locked.state, "x", locked.state.vault_dir / "index.vq").error(), msg::badDest);
-  EXPECT_EQ(restore_file(locked.state, "x", locked.dir / "x.txt").error(), msg::locked);
 }
 
 TEST(RestoreFile, UnsavableIndexKeepsTheFileInBothPlaces) {
   OneFileVault v;
   v.add_file("e0000000000000000000000000000002");
   std::swap(v.index().entries[0], v.index().entries[1]);  // the restored file is not last
-  ASSERT_TRUE(save_index(v.state.unlocked, v.state.vault_dir));
+  ASSERT_TRUE(save_index(*v.state.unlocked, v.state.vault_dir));
   const std::string before = v.snapshot();
   v.break_saving();
-  ASSERT_TRUE(restore_file(v.state, v.id, v.dir / "copy.txt"));
+  ASSERT_TRUE(restore_file(v.open(), v.id, v.dir / "copy.txt"));
   EXPECT_EQ(read_text(v.dir / "copy.txt"), v.content);
   EXPECT_EQ(v.snapshot(), before) << "the entry is back at its place";
   EXPECT_TRUE(fs::exists(v.blob()));
@@ -218,8 +212,8 @@ TEST(OpenFile, EachCallMakesItsOwnPrivateCopyAndHandsItOver) {
   OneFileVault v;
   const std::string index_before = v.snapshot();
   LaunchRecorder launch;
-  ASSERT_TRUE(open_file(v.state, v.id, launch.launcher()));
-  ASSERT_TRUE(open_file(v.state, v.id, launch.launcher()));
+  ASSERT_TRUE(open_file(v.open(), v.id, launch.launcher()));
+  ASSERT_TRUE(open_file(v.open(), v.id, launch.launcher()));
   ASSERT_EQ(launch.launched.size(), 2u);
   EXPECT_NE(launch.launched[0].parent_path(), launch.launched[1].parent_path());
   for (const auto& copy : launch.launched) {
@@ -243,7 +237,7 @@ TEST(OpenFile, NoProgramLeavesTheCopyUntilTheTemporaryFolderGoes) {
   OneFileVault v;
   LaunchRecorder launch;
   launch.answer = false;
-  auto result = open_file(v.state, v.id, launch.launcher());
+  auto result = open_file(v.open(), v.id, launch.launcher());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), msg::noProgram);
   ASSERT_EQ(launch.launched.size(), 1u);
@@ -267,7 +261,7 @@ TEST(OpenFile, UsesTheLastComponentOfTheStoredName) {
     OneFileVault v;
     v.index().entries.back().name = SecretString(std::string_view(c.stored));
     LaunchRecorder launch;
-    auto result = open_file(v.state, v.id, launch.launcher());
+    auto result = open_file(v.open(), v.id, launch.launcher());
     if (c.copy == nullptr) {
       ASSERT_FALSE(result);
       EXPECT_EQ(result.error(), msg::badName);
@@ -289,7 +283,6 @@ TEST(OpenFile, FailuresLeaveNoFolderForTheCall) {
   const Case cases[] = {
       {"corrupt blob", [](OneFileVault& v) { v.corrupt_blob(); }, msg::blobCorrupt},
       {"missing blob", [](OneFileVault& v) { fs::remove(v.blob()); }, msg::blobMissing},
-      {"locked", [](OneFileVault& v) { v.state.unlocked.reset(); }, msg::locked},
       {"a file where the temporary folder must be",
        [](OneFileVault& v) {
          fs::remove_all(v.state.temp_dir);
@@ -303,7 +296,7 @@ TEST(OpenFile, FailuresLeaveNoFolderForTheCall) {
     fs::create_directories(v.state.temp_dir / "earlier");
     c.arrange(v);
     LaunchRecorder launch;
-    auto result = open_file(v.state, v.id, launch.launcher());
+    auto result = open_file(v.open(), v.id, launch.launcher());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.message);
     EXPECT_TRUE(launch.launched.empty());
@@ -312,7 +305,7 @@ TEST(OpenFile, FailuresLeaveNoFolderForTheCall) {
     }
   }
   OneFileVault v;
-  auto unknown = open_file(v.state, "00000000000000000000000000000000", LaunchRecorder().launcher());
+  auto unknown = open_file(v.open(), "00000000000000000000000000000000", LaunchRecorder().launcher());
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error(), msg::notFound);
 }

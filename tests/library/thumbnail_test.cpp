@@ -37,6 +37,8 @@ struct PictureVault {
     return test::add_protected_file(*state.unlocked, state.vault_dir, name, content, recorded);
   }
   fs::path blob(const std::string& id) const { return blob_path(state.vault_dir, id); }
+  OpenVault& open() { return opened.emplace(open_vault(state).value()); }
+  std::optional<OpenVault> opened;
   fs::path thumb(const std::string& id) const { return thumbnail_path(state.vault_dir, id); }
   fs::path part(const std::string& id) const { return files_dir(state.vault_dir) / (id + ".thumbpart"); }
   // What a lock and the next unlock leave: the same index, an empty memory cache.
@@ -62,7 +64,7 @@ void flip_byte(const fs::path& file, std::size_t at) {
 TEST(Thumbnail, IsMadeSealedBesideTheBlobAndServedFromMemoryNext) {
   PictureVault v;
   const auto id = v.add("photo.png", v.png);
-  const auto first = must(thumbnail(v.state, id));
+  const auto first = must(thumbnail(v.open(), id));
   const auto picture = test::picture_of(first);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 320u);
@@ -74,24 +76,24 @@ TEST(Thumbnail, IsMadeSealedBesideTheBlobAndServedFromMemoryNext) {
   // With both files gone, only memory can answer.
   fs::remove(v.blob(id));
   fs::remove(v.thumb(id));
-  EXPECT_EQ(must(thumbnail(v.state, id)), first);
+  EXPECT_EQ(must(thumbnail(v.open(), id)), first);
 }
 
 TEST(Thumbnail, AfterUnlockComesFromTheSealedFileWithoutTheBlob) {
   PictureVault v;
   const auto id = v.add("photo.png", v.png);
-  const auto first = must(thumbnail(v.state, id));
+  const auto first = must(thumbnail(v.open(), id));
   ASSERT_FALSE(first.empty());
   v.relock();
   fs::remove(v.blob(id));
-  EXPECT_EQ(must(thumbnail(v.state, id)), first);
+  EXPECT_EQ(must(thumbnail(v.open(), id)), first);
 }
 
 TEST(Thumbnail, UnusableSealedFileIsReplacedByAFreshOne) {
   PictureVault v;
   const auto id = v.add("photo.png", v.png);
   const auto other = v.add("other.png", v.png);
-  const auto first = must(thumbnail(v.state, id));
+  const auto first = must(thumbnail(v.open(), id));
   ASSERT_FALSE(first.empty());
   const auto good = test::read_bytes(v.thumb(id));
 
@@ -108,7 +110,7 @@ TEST(Thumbnail, UnusableSealedFileIsReplacedByAFreshOne) {
        }},
       {"another entry's thumbnail",
        [&] {
-         ASSERT_FALSE(must(thumbnail(v.state, other)).empty());
+         ASSERT_FALSE(must(thumbnail(v.open(), other)).empty());
          fs::copy_file(v.thumb(other), v.thumb(id), fs::copy_options::overwrite_existing);
        }},
       {"not a stream at all",
@@ -127,7 +129,7 @@ TEST(Thumbnail, UnusableSealedFileIsReplacedByAFreshOne) {
     c.spoil();
     const auto spoiled = fs::is_regular_file(v.thumb(id)) ? test::read_bytes(v.thumb(id)) : test::ByteVector{};
     // Rendering is deterministic, so the fresh thumbnail is the same picture.
-    EXPECT_EQ(must(thumbnail(v.state, id)), first);
+    EXPECT_EQ(must(thumbnail(v.open(), id)), first);
     if (fs::is_directory(v.thumb(id))) {
       fs::remove(v.thumb(id));
       continue;
@@ -135,7 +137,7 @@ TEST(Thumbnail, UnusableSealedFileIsReplacedByAFreshOne) {
     EXPECT_NE(test::read_bytes(v.thumb(id)), spoiled);
     v.relock();
     fs::rename(v.blob(id), v.dir / "away");
-    EXPECT_EQ(must(thumbnail(v.state, id)), first) << "the new file opens";
+    EXPECT_EQ(must(thumbnail(v.open(), id)), first) << "the new file opens";
     fs::rename(v.dir / "away", v.blob(id));
   }
 }
@@ -146,7 +148,7 @@ TEST(Thumbnail, NullAnswersAreRememberedUntilTheNextLock) {
   const auto named_id = v.add("photo.dat", v.png);
   const auto big_id = v.add("big.png", v.png, 83'886'081);
   for (const auto& id : {text_id, named_id, big_id}) {
-    const auto answer = thumbnail(v.state, id);
+    const auto answer = thumbnail(v.open(), id);
     ASSERT_TRUE(answer);
     EXPECT_FALSE(*answer);
     EXPECT_EQ(v.state.unlocked->thumbnails.at(id), "");
@@ -154,7 +156,7 @@ TEST(Thumbnail, NullAnswersAreRememberedUntilTheNextLock) {
   }
   // Not decodable: tried once, then answered from memory.
   fs::remove(v.blob(text_id));
-  const auto again = thumbnail(v.state, text_id);
+  const auto again = thumbnail(v.open(), text_id);
   ASSERT_TRUE(again);
   EXPECT_FALSE(*again);
   // Not a picture by name or size: the blob is never needed, after a lock either.
@@ -162,7 +164,7 @@ TEST(Thumbnail, NullAnswersAreRememberedUntilTheNextLock) {
   fs::remove(v.blob(big_id));
   v.relock();
   for (const auto& id : {named_id, big_id}) {
-    const auto answer = thumbnail(v.state, id);
+    const auto answer = thumbnail(v.open(), id);
     ASSERT_TRUE(answer);
     EXPECT_FALSE(*answer);
   }
@@ -171,37 +173,34 @@ TEST(Thumbnail, NullAnswersAreRememberedUntilTheNextLock) {
 TEST(Thumbnail, RecordedSizeLimitIsInclusive) {
   PictureVault v;
   const auto at_limit = v.add("edge.png", v.png, 83'886'080);
-  EXPECT_FALSE(must(thumbnail(v.state, at_limit)).empty());
+  EXPECT_FALSE(must(thumbnail(v.open(), at_limit)).empty());
 }
 
 TEST(Thumbnail, FailuresAreNotRemembered) {
   PictureVault v;
   const auto id = v.add("photo.png", v.png);
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(thumbnail(v.state, "0123456789abcdef0123456789abcdef").error(), msg::notFound);
-  EXPECT_EQ(thumbnail(v.state, id.substr(0, 31)).error(), msg::notFound);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(thumbnail(v.open(), "0123456789abcdef0123456789abcdef").error(), msg::notFound);
+  EXPECT_EQ(thumbnail(v.open(), id.substr(0, 31)).error(), msg::notFound);
 
   fs::rename(v.blob(id), v.dir / "away");
-  EXPECT_EQ(thumbnail(v.state, id).error(), msg::blobMissing);
+  EXPECT_EQ(thumbnail(v.open(), id).error(), msg::blobMissing);
   fs::rename(v.dir / "away", v.blob(id));
   flip_byte(v.blob(id), 40);
-  EXPECT_EQ(thumbnail(v.state, id).error(), msg::blobCorrupt);
+  EXPECT_EQ(thumbnail(v.open(), id).error(), msg::blobCorrupt);
   flip_byte(v.blob(id), 40);
   EXPECT_TRUE(v.state.unlocked->thumbnails.empty());
-  EXPECT_FALSE(must(thumbnail(v.state, id)).empty());
+  EXPECT_FALSE(must(thumbnail(v.open(), id)).empty());
 
   auto& entry = v.state.unlocked->index.entries[0];
   const SecretString good_key = entry.key;
   const auto other = v.add("two.png", v.png);
   auto& second = v.state.unlocked->index.entries[1];
   second.key = SecretString(std::string_view("not base64!"));
-  EXPECT_EQ(thumbnail(v.state, other).error(), msg::corrupt);
+  EXPECT_EQ(thumbnail(v.open(), other).error(), msg::corrupt);
   second.key = SecretString(std::string_view("AAAA"));
-  EXPECT_EQ(thumbnail(v.state, other).error(), msg::indexCorrupt);
+  EXPECT_EQ(thumbnail(v.open(), other).error(), msg::indexCorrupt);
   EXPECT_FALSE(v.state.unlocked->thumbnails.contains(other));
   (void)good_key;
-
-  v.state.unlocked.reset();
-  EXPECT_EQ(thumbnail(v.state, id).error(), msg::locked);
 }
 
 // The blob is decrypted while the picture is decoded: a photograph of several
@@ -219,8 +218,8 @@ TEST(Thumbnail, LargeBlobGivesTheSameAnswerWhateverItsRecordedSize) {
                                        std::uint64_t{photo.size()}, std::uint64_t{photo.size()} * 3}) {
     SCOPED_TRACE("recorded size " + std::to_string(recorded));
     const auto id = v.add("noise.jpg", photo, recorded);
-    EXPECT_EQ(must(thumbnail(v.state, id)), expected);
-    EXPECT_EQ(must(preview(v.state, id)).substr(0, 23), "data:image/jpeg;base64,");
+    EXPECT_EQ(must(thumbnail(v.open(), id)), expected);
+    EXPECT_EQ(must(preview(v.open(), id)).substr(0, 23), "data:image/jpeg;base64,");
   }
 }
 
@@ -232,7 +231,7 @@ TEST(Thumbnail, DamagedOrCutLargeBlobFailsAndIsNotRemembered) {
       "convert -size 300x200 xc: +noise Random -quality 90 s.jpg && head -c 1100000 /dev/zero | cat s.jpg - >n.jpg",
       "n.jpg");
   ASSERT_GT(photo.size(), kChunkSize + 1000);
-  EXPECT_FALSE(must(thumbnail(v.state, v.add("whole.jpg", photo))).empty());
+  EXPECT_FALSE(must(thumbnail(v.open(), v.add("whole.jpg", photo))).empty());
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> spoil;
@@ -251,8 +250,8 @@ TEST(Thumbnail, DamagedOrCutLargeBlobFailsAndIsNotRemembered) {
     const auto id = v.add("noise.jpg", photo);
     c.spoil(v.blob(id));
     for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(thumbnail(v.state, id).error(), c.message);
-      EXPECT_EQ(preview(v.state, id).error(), c.message);
+      EXPECT_EQ(thumbnail(v.open(), id).error(), c.message);
+      EXPECT_EQ(preview(v.open(), id).error(), c.message);
     }
     EXPECT_FALSE(v.state.unlocked->thumbnails.contains(id));
     EXPECT_FALSE(fs::exists(v.thumb(id)));
@@ -262,7 +261,7 @@ TEST(Thumbnail, DamagedOrCutLargeBlobFailsAndIsNotRemembered) {
 TEST(Thumbnail, AFileThatCannotBeKeptStillAnswersAndLeavesNoPartialFile) {
   PictureVault v;
   const auto id = v.add("photo.png", v.png);
-  const auto reference = must(thumbnail(v.state, id));
+  const auto reference = must(thumbnail(v.open(), id));
   v.relock();
   fs::remove(v.thumb(id));
 
@@ -279,7 +278,7 @@ TEST(Thumbnail, AFileThatCannotBeKeptStillAnswersAndLeavesNoPartialFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.block();
-    EXPECT_EQ(must(thumbnail(v.state, id)), reference);
+    EXPECT_EQ(must(thumbnail(v.open(), id)), reference);
     EXPECT_EQ(v.state.unlocked->thumbnails.at(id), reference);
     EXPECT_FALSE(fs::is_regular_file(v.part(id)));
     EXPECT_FALSE(fs::is_regular_file(v.thumb(id)));
@@ -296,19 +295,19 @@ TEST(Preview, RendersLargeWithoutKeepingAnything) {
   const auto id = v.add("big.jpg", big, 104'857'600);  // 100 MiB recorded: previewed, no thumbnail
   const auto small = v.add("small.png", v.png);
   const auto before = v.files_in_vault();
-  const auto first = must(preview(v.state, id));
+  const auto first = must(preview(v.open(), id));
   const auto picture = test::picture_of(first);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 2400u);
   EXPECT_EQ(picture->height, 1200u);
   EXPECT_LE(test::distance(picture->at(1200, 600), {200, 40, 40}), 6);
-  EXPECT_EQ(must(preview(v.state, id)), first);
-  const auto kept = test::picture_of(must(preview(v.state, small)));
+  EXPECT_EQ(must(preview(v.open(), id)), first);
+  const auto kept = test::picture_of(must(preview(v.open(), small)));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->width, 400u);
   EXPECT_EQ(v.files_in_vault(), before);
   EXPECT_TRUE(v.state.unlocked->thumbnails.empty());
-  EXPECT_FALSE(*thumbnail(v.state, id));
+  EXPECT_FALSE(*thumbnail(v.open(), id));
 }
 
 TEST(Preview, DecidesByNameAndSizeBeforeTheKeyAndTheBlob) {
@@ -317,7 +316,7 @@ TEST(Preview, DecidesByNameAndSizeBeforeTheKeyAndTheBlob) {
   const auto over = v.add("over.png", v.png, 167'772'161);
   const auto named = v.add("photo.dat", v.png);
   const auto text = v.add("notes.jpg", v.text);
-  EXPECT_FALSE(must(preview(v.state, at_limit)).empty());
+  EXPECT_FALSE(must(preview(v.open(), at_limit)).empty());
   for (auto& e : v.state.unlocked->index.entries) {
     if (e.id == over || e.id == named) {
       fs::remove(v.blob(e.id));
@@ -325,21 +324,19 @@ TEST(Preview, DecidesByNameAndSizeBeforeTheKeyAndTheBlob) {
     }
   }
   for (const auto& id : {over, named}) {
-    const auto answer = preview(v.state, id);
+    const auto answer = preview(v.open(), id);
     ASSERT_TRUE(answer);
     EXPECT_FALSE(*answer);
   }
-  const auto not_decodable = preview(v.state, text);
+  const auto not_decodable = preview(v.open(), text);
   ASSERT_TRUE(not_decodable);
   EXPECT_FALSE(*not_decodable);
 
   fs::remove(v.blob(at_limit));
-  EXPECT_EQ(preview(v.state, at_limit).error(), msg::blobMissing);
-  EXPECT_EQ(preview(v.state, "0123456789abcdef0123456789abcdef").error(), msg::notFound);
+  EXPECT_EQ(preview(v.open(), at_limit).error(), msg::blobMissing);
+  EXPECT_EQ(preview(v.open(), "0123456789abcdef0123456789abcdef").error(), msg::notFound);
   v.state.unlocked->index.entries[0].key = SecretString(std::string_view("AAAA"));
-  EXPECT_EQ(preview(v.state, at_limit).error(), msg::indexCorrupt);
-  v.state.unlocked.reset();
-  EXPECT_EQ(preview(v.state, at_limit).error(), msg::locked);
+  EXPECT_EQ(preview(v.open(), at_limit).error(), msg::indexCorrupt);
 }
 
 }  // namespace
