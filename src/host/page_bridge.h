@@ -36,7 +36,9 @@ class PageBridge {
 
  private:
   // Commands not yet answered and whether a lock succeeded meanwhile; shared
-  // with the answers still on their way to the main loop.
+  // with the answers still on their way to the main loop. The session's own
+  // count ends when an answer is handed to the main loop; this one ends when
+  // the page has it, which is what replacing the page must wait for.
   struct Traffic {
     int in_flight = 0;
     bool locked = false;
