@@ -4,12 +4,10 @@
 #include <signal.h>
 
 #include <iostream>
-#include <mutex>
 
 #include <gtk/gtk.h>
 
-#include "app/app_state.h"
-#include "app/dispatcher.h"
+#include "app/session.h"
 #include "host/layer.h"
 #include "host/main_window.h"
 #include "platform/process_guard.h"
@@ -54,26 +52,19 @@ int run() {
   }
   forget_chosen_files();
   quit_on_termination_signals();
-  auto app = set_up_app_state();
-  if (!app) {
+  auto session = Session::open();
+  if (!session) {
     std::cerr << kStartupFailure << '\n';
     return 1;
   }
-  // The master key lives here for as long as the vault is unlocked.
-  keep_out_of_swap_and_dumps(&(*app)->state.unlocked, sizeof((*app)->state.unlocked));
   {
-    Dispatcher dispatcher(**app);
-    {
-      MainWindow window(dispatcher);
-      window.show();
-      gtk_main();
-    }
-    // Leaving this block lets the commands already queued finish. Locking only
-    // after them means no later command can unlock the vault again or leave an
-    // opened copy behind once the window is gone.
+    MainWindow window(**session);
+    window.show();
+    gtk_main();
   }
-  std::lock_guard lock((*app)->mutex);
-  lock_vault((*app)->state);
+  // Whatever the page asked for before the window went is finished and
+  // answered before the vault is locked.
+  (*session)->close();
   return 0;
 }
 

@@ -46,11 +46,11 @@ GList* icon_list() {
 
 }  // namespace
 
-MainWindow::MainWindow(Dispatcher& dispatcher)
+MainWindow::MainWindow(Session& session)
     : automation_(automation_requested()),
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       dialogs_(GTK_WINDOW(window_), raw_paths_),
-      bridge_(dispatcher, dialogs_, raw_paths_) {
+      bridge_(session, dialogs_, raw_paths_) {
   context_ = webkit_web_context_new();
   register_asset_scheme(context_);
 #ifdef MARROWVALE_AUTOMATION_BUILD

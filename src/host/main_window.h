@@ -5,7 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/dispatcher.h"
+#include "app/session.h"
 #include "host/dialogs.h"
 #include "host/drag_drop.h"
 #include "host/layer.h"
@@ -16,7 +16,7 @@ namespace mv::host {
 
 class MainWindow {
  public:
-  explicit MainWindow(Dispatcher& dispatcher);
+  explicit MainWindow(Session& session);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
   ~MainWindow();

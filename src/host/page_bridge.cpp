@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/json_writer.h"
+#include "app/session.h"
 #include "base/secure.h"
 #include "host/layer.h"
 #include "host/page_origin.h"
@@ -55,20 +55,6 @@ class PendingReply {
   JSCContext* context_;
 };
 
-std::string ok_envelope(std::string_view json_value) {
-  std::string out = "{\"ok\":";
-  out += json_value;
-  out += '}';
-  return out;
-}
-
-std::string err_envelope(std::string_view message) {
-  std::string out = "{\"err\":";
-  json_out::string(out, message);
-  out += '}';
-  return out;
-}
-
 std::string string_member(const nlohmann::json& message, const char* name) {
   const auto it = message.find(name);
   return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -108,46 +94,40 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
     return PendingReply::answer(std::move(pending),
                                 err_envelope("refused: the message did not come from the app's page"));
   }
-  nlohmann::json message = nlohmann::json::parse(text ? text : "", nullptr, /*allow_exceptions=*/false);
-  if (text != nullptr) {
-    wipe(text, std::strlen(text));  // it may carry the user's key
-    g_free(text);
-  }
-  if (message.is_discarded() || !message.is_object()) {
-    return PendingReply::answer(std::move(pending), err_envelope("invalid message from the page"));
-  }
+  auto message = parse_message(text, text != nullptr ? std::strlen(text) : 0);  // wiped: it may carry the user's key
+  g_free(text);
+  if (!message) return PendingReply::answer(std::move(pending), err_envelope(describe(message.error(), kPageWording)));
 
-  const std::string op = string_member(message, "op");
+  const std::string op = string_member(*message, "op");
   if (op == "invoke") {
-    const auto cmd = message.find("cmd");
-    if (cmd == message.end() || !cmd->is_string()) {
-      return PendingReply::answer(std::move(pending), err_envelope("invalid message: \"cmd\" must be a string"));
+    auto request = take_request(*message);
+    if (!request) {
+      return PendingReply::answer(std::move(pending), err_envelope(describe(request.error(), kPageWording)));
     }
-    nlohmann::json args = message.contains("args") ? std::move(message["args"]) : nlohmann::json::object();
+    auto& [cmd, args] = *request;
     raw_paths_.restore(args);
-    if (*cmd == "unlock" || *cmd == "create_vault") ++keys_sent_;
-    const bool lock = cmd->get<std::string>() == "lock";
+    if (cmd == "unlock" || cmd == "create_vault") ++keys_sent_;
+    const bool lock = cmd == "lock";
     ++traffic_->in_flight;
-    dispatcher_.submit(cmd->get<std::string>(), std::move(args),
-                       [pending, lock, traffic = traffic_](CommandOutcome outcome) {
-                         const bool locked = lock && outcome.has_value();
-                         PendingReply::answer(pending, outcome ? ok_envelope(*outcome) : err_envelope(outcome.error()),
-                                              [traffic, locked] {
-                                                --traffic->in_flight;
-                                                traffic->locked = traffic->locked || locked;
-                                                // The answers still owed to the page are given first: the page that
-                                                // asked must not be torn down under them.
-                                                if (!traffic->locked || traffic->in_flight > 0) return;
-                                                traffic->locked = false;
-                                                if (traffic->after_lock) traffic->after_lock();
-                                              });
-                       });
+    session_.submit(cmd, std::move(args), [pending, lock, traffic = traffic_](CommandOutcome outcome) {
+      const bool locked = lock && outcome.has_value();
+      PendingReply::answer(pending, envelope(outcome), [traffic, locked] {
+        --traffic->in_flight;
+        traffic->locked = traffic->locked || locked;
+        // The answers still owed to the page are given first: the page that
+        // asked must not be torn down under them.
+        if (!traffic->locked || traffic->in_flight > 0) return;
+        traffic->locked = false;
+        if (traffic->after_lock) traffic->after_lock();
+      });
+    });
     return;
   }
   auto dialog_done = [pending](std::string answer) { PendingReply::answer(pending, ok_envelope(answer)); };
-  if (op == "open_files") return dialogs_.open_files(string_member(message, "title"), std::move(dialog_done));
+  if (op == "open_files") return dialogs_.open_files(string_member(*message, "title"), std::move(dialog_done));
   if (op == "save_file") {
-    return dialogs_.save_file(string_member(message, "title"), string_member(message, "name"), std::move(dialog_done));
+    return dialogs_.save_file(string_member(*message, "title"), string_member(*message, "name"),
+                              std::move(dialog_done));
   }
   PendingReply::answer(std::move(pending), err_envelope("invalid message: unknown operation"));
 }

@@ -8,7 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/dispatcher.h"
+#include "app/session.h"
 #include "host/dialogs.h"
 #include "host/layer.h"
 #include "host/raw_paths.h"
@@ -17,8 +17,8 @@ namespace mv::host {
 
 class PageBridge {
  public:
-  PageBridge(Dispatcher& dispatcher, Dialogs& dialogs, RawPaths& raw_paths)
-      : dispatcher_(dispatcher), dialogs_(dialogs), raw_paths_(raw_paths) {}
+  PageBridge(Session& session, Dialogs& dialogs, RawPaths& raw_paths)
+      : session_(session), dialogs_(dialogs), raw_paths_(raw_paths) {}
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
 
@@ -36,7 +36,9 @@ class PageBridge {
 
  private:
   // Commands not yet answered and whether a lock succeeded meanwhile; shared
-  // with the answers still on their way to the main loop.
+  // with the answers still on their way to the main loop. The session's own
+  // count ends when an answer is handed to the main loop; this one ends when
+  // the page has it, which is what replacing the page must wait for.
   struct Traffic {
     int in_flight = 0;
     bool locked = false;
@@ -47,7 +49,7 @@ class PageBridge {
                              gpointer self);
   void handle(char* text, WebKitScriptMessageReply* reply, JSCContext* context);
 
-  Dispatcher& dispatcher_;
+  Session& session_;
   Dialogs& dialogs_;
   RawPaths& raw_paths_;
   WebKitWebView* view_ = nullptr;

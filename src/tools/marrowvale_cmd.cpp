@@ -10,16 +10,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "app/app_state.h"
-#include "app/dispatcher.h"
-#include "base/json_writer.h"
+#include "app/session.h"
 #include "base/secure.h"
 #include "platform/process_guard.h"
 #include "tools/layer.h"
@@ -108,30 +103,10 @@ class LineReader {
   bool eof_ = false;
 };
 
-std::string error_line(std::string_view message) {
-  std::string line = "{\"err\":";
-  json_out::string(line, message);
-  line += '}';
-  return line;
-}
-
-std::string answer_line(const CommandOutcome& outcome) {
-  if (!outcome) return error_line(outcome.error());
-  return "{\"ok\":" + *outcome + "}";
-}
-
-std::string handle(Dispatcher& dispatcher, std::string& line) {
-  nlohmann::json request = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-  wipe(line);  // it may carry the user's key
-  if (request.is_discarded() || !request.is_object()) return error_line("invalid request: not a JSON object");
-  const auto cmd = request.find("cmd");
-  if (cmd == request.end() || !cmd->is_string()) return error_line("invalid request: \"cmd\" must be a string");
-  nlohmann::json args = request.contains("args") ? std::move(request["args"]) : nlohmann::json::object();
-  std::promise<CommandOutcome> answered;
-  auto future = answered.get_future();
-  dispatcher.submit(cmd->get<std::string>(), std::move(args),
-                    [&answered](CommandOutcome outcome) { answered.set_value(std::move(outcome)); });
-  return answer_line(future.get());
+std::string handle(Session& session, std::string& line) {
+  auto request = parse_request(line);  // wipes the line: it may carry the user's key
+  if (!request) return err_envelope(describe(request.error(), kRunnerWording));
+  return envelope(session.call(request->cmd, std::move(request->args)));
 }
 
 }  // namespace
@@ -139,22 +114,16 @@ std::string handle(Dispatcher& dispatcher, std::string& line) {
 int main() {
   forbid_core_dumps();
   stop_on_termination_signals();
-  auto app = set_up_app_state();
-  if (!app) {
-    std::cerr << app.error() << '\n';
+  auto session = Session::open();
+  if (!session) {
+    std::cerr << session.error() << '\n';
     return 1;
   }
-  // The master key lives here for as long as the vault is unlocked.
-  keep_out_of_swap_and_dumps(&(*app)->state.unlocked, sizeof((*app)->state.unlocked));
-  {
-    Dispatcher dispatcher(**app);
-    LineReader input;
-    while (auto line = input.next()) {
-      if (line->find_first_not_of(" \t\r") == std::string::npos) continue;
-      std::cout << handle(dispatcher, *line) << std::endl;
-    }
+  LineReader input;
+  while (auto line = input.next()) {
+    if (line->find_first_not_of(" \t\r") == std::string::npos) continue;
+    std::cout << handle(**session, *line) << std::endl;
   }
-  std::lock_guard lock((*app)->mutex);
-  lock_vault((*app)->state);
+  (*session)->close();
   return 0;
 }

@@ -1,0 +1,156 @@
+#include "app/session.h"
+
+#include <future>
+#include <utility>
+
+#include "app/layer.h"
+#include "base/json_writer.h"
+#include "base/secure.h"
+#include "platform/process_guard.h"
+
+namespace mv::app {
+
+std::string_view describe(Malformed fault, const MalformedWording& wording) {
+  return fault == Malformed::not_an_object ? wording.not_an_object : wording.cmd_not_a_string;
+}
+
+std::expected<nlohmann::json, Malformed> parse_message(char* text, std::size_t size) {
+  nlohmann::json message = nlohmann::json::parse(text, text + size, nullptr, /*allow_exceptions=*/false);
+  if (size > 0) wipe(text, size);
+  if (message.is_discarded() || !message.is_object()) return std::unexpected(Malformed::not_an_object);
+  return message;
+}
+
+std::expected<nlohmann::json, Malformed> parse_message(std::string& text) {
+  auto message = parse_message(text.data(), text.size());
+  wipe(text);
+  return message;
+}
+
+std::expected<Request, Malformed> take_request(nlohmann::json& message) {
+  const auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) return std::unexpected(Malformed::cmd_not_a_string);
+  Request request{cmd->get<std::string>(), nlohmann::json::object()};
+  if (message.contains("args")) request.args = std::move(message["args"]);
+  return request;
+}
+
+std::expected<Request, Malformed> parse_request(std::string& text) {
+  auto message = parse_message(text);
+  if (!message) return std::unexpected(message.error());
+  return take_request(*message);
+}
+
+std::string ok_envelope(std::string_view json_value) {
+  std::string out = "{\"ok\":";
+  out += json_value;
+  out += '}';
+  return out;
+}
+
+std::string err_envelope(std::string_view message) {
+  std::string out = "{\"err\":";
+  json_out::string(out, message);
+  out += '}';
+  return out;
+}
+
+std::string envelope(const CommandOutcome& outcome) {
+  return outcome ? ok_envelope(*outcome) : err_envelope(outcome.error());
+}
+
+Session::Session(std::unique_ptr<AppState> app, std::size_t workers)
+    : app_(std::move(app)), dispatcher_(*app_, workers) {}
+
+Session::~Session() { close(); }
+
+Result<std::unique_ptr<Session>> Session::open() {
+  auto app = set_up_app_state();
+  if (!app) return std::unexpected(app.error());
+  // The master key lives here for as long as the vault is unlocked.
+  keep_out_of_swap_and_dumps(&(*app)->state.unlocked, sizeof((*app)->state.unlocked));
+  return std::make_unique<Session>(std::move(*app));
+}
+
+void Session::submit(std::string_view cmd, nlohmann::json args, Done done) {
+  bool closing = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!closing_) {
+      ++in_flight_;
+    } else {
+      closing = true;
+    }
+  }
+  if (closing) {
+    // Only a requester racing the end gets here; whoever waits for the answer
+    // must still get one.
+    done(std::unexpected(std::string(kClosingText)));
+    return;
+  }
+  dispatcher_.submit(cmd, std::move(args), [this, done = std::move(done)](CommandOutcome outcome) {
+    try {
+      done(std::move(outcome));
+    } catch (...) {
+      // The requester's delivery failed; the command has still ended.
+    }
+    finished();
+  });
+}
+
+CommandOutcome Session::call(std::string_view cmd, nlohmann::json args) {
+  std::promise<CommandOutcome> answered;
+  auto future = answered.get_future();
+  submit(cmd, std::move(args), [&answered](CommandOutcome outcome) { answered.set_value(std::move(outcome)); });
+  return future.get();
+}
+
+void Session::finished() {
+  std::vector<std::function<void()>> then;
+  {
+    std::lock_guard lock(mutex_);
+    if (--in_flight_ > 0) return;
+    then.swap(when_idle_);
+    // Notified under the lock: close() may return, and the session go, as
+    // soon as the count it waits for is seen.
+    idle_.notify_all();
+  }
+  for (auto& f : then) f();
+}
+
+std::size_t Session::in_flight() const {
+  std::lock_guard lock(mutex_);
+  return in_flight_;
+}
+
+bool Session::closing() const {
+  std::lock_guard lock(mutex_);
+  return closing_;
+}
+
+void Session::when_idle(std::function<void()> then) {
+  {
+    std::lock_guard lock(mutex_);
+    if (in_flight_ > 0) {
+      when_idle_.push_back(std::move(then));
+      return;
+    }
+  }
+  then();
+}
+
+void Session::close() {
+  {
+    std::unique_lock lock(mutex_);
+    if (closed_) return;
+    closing_ = true;
+    // Locking only after the running commands means none of them can unlock
+    // the vault again or leave an opened copy behind once we are gone.
+    idle_.wait(lock, [this] { return in_flight_ == 0; });
+    closed_ = true;
+  }
+  std::lock_guard lock(app_->mutex);
+  lock_vault(app_->state);
+}
+
+}  // namespace mv::app
