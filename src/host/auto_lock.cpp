@@ -27,8 +27,7 @@ AutoLock::AutoLock(PageBridge& bridge)
     });
   });
   // The unlock screen says why the vault was locked, until it is opened again.
-  bridge_.host_op("lock_reason",
-                  [this](const nlohmann::json&, PageBridge::Answer answer) { answer(reason_json()); });
+  bridge_.host_op("lock_reason", [this](const nlohmann::json&, PageBridge::Answer answer) { answer(reason_json()); });
 }
 
 AutoLock::~AutoLock() {
@@ -44,11 +43,8 @@ void AutoLock::watch_input(GtkWidget* widget) {
                        case GDK_SCROLL:
                        case GDK_MOTION_NOTIFY:
                        case GDK_TOUCH_BEGIN:
-                       case GDK_TOUCH_UPDATE:
-                         static_cast<AutoLock*>(self)->last_use_ = now_ms();
-                         break;
-                       default:
-                         break;
+                       case GDK_TOUCH_UPDATE: static_cast<AutoLock*>(self)->last_use_ = now_ms(); break;
+                       default: break;
                      }
                      return FALSE;  // the page gets every event as before
                    }),
@@ -72,6 +68,9 @@ void AutoLock::on_traffic() {
     last_use_ = now_ms();
   }
   was_unlocked_ = unlocked;
+  const int busy = bridge_.busy();
+  if (busy == 0 && busy_ > 0) busy_ended_ = now_ms();
+  busy_ = busy;
   // Sleep waits while the vault is open and while it is being locked.
   watch_.hold_sleep((unlocked || locking_) && with_session_);
   look();
@@ -87,8 +86,9 @@ void AutoLock::look() {
     g_source_remove(timer_);
     timer_ = 0;
   }
-  const IdleVerdict verdict =
-      judge_idle(minute_ * minutes_, bridge_.unlocked() && !locking_, bridge_.busy(), milliseconds(now_ms() - last_use_));
+  const std::int64_t now = now_ms();
+  const IdleVerdict verdict = judge_idle(minute_ * minutes_, bridge_.unlocked() && !locking_, bridge_.busy(),
+                                         milliseconds(now - last_use_), milliseconds(now - busy_ended_));
   if (verdict.lock) return lock(Reason::idle);
   if (!verdict.look_again) return;
   timer_ = g_timeout_add(
@@ -117,14 +117,10 @@ void AutoLock::lock(Reason reason) {
 
 std::string AutoLock::reason_json() const {
   switch (reason_) {
-    case Reason::none:
-      return "null";
-    case Reason::idle:
-      return R"({"cause":"idle","minutes":)" + std::to_string(reason_minutes_) + "}";
-    case Reason::session:
-      return R"({"cause":"session"})";
-    case Reason::sleep:
-      return R"({"cause":"sleep"})";
+    case Reason::none: return "null";
+    case Reason::idle: return R"({"cause":"idle","minutes":)" + std::to_string(reason_minutes_) + "}";
+    case Reason::session: return R"({"cause":"session"})";
+    case Reason::sleep: return R"({"cause":"sleep"})";
   }
   return "null";
 }

@@ -39,6 +39,8 @@ class AutoLock {
   int minutes_;
   bool with_session_ = true;
   std::int64_t last_use_ = now_ms();
+  std::int64_t busy_ended_ = 0;  // when the last command or dialog ended
+  int busy_ = 0;
   bool was_unlocked_ = false;
   bool locking_ = false;
   Reason reason_ = Reason::none;

@@ -33,14 +33,22 @@ struct IdleVerdict {
 // after it wakes.
 inline constexpr milliseconds kLongestWait{10000};
 
+// A page that runs commands one after another (hiding several files) sends
+// the next a moment after the last one answered: that moment still counts as
+// the command running.
+inline constexpr milliseconds kFollowOn{2000};
+
 // `limit` is the idle time (zero: never); `unused` how long since the last
-// input; `busy` the commands still running and dialogs still open. A command
-// running is use: the vault waits for the last one to end, then locks if the
-// time has passed by then.
-inline IdleVerdict judge_idle(milliseconds limit, bool unlocked, int busy, milliseconds unused) {
+// input; `busy` the commands still running and dialogs still open, and
+// `since_busy` how long since the last of them ended. A command running is
+// use: the vault waits for the last one to end, then locks if the time has
+// passed by then.
+inline IdleVerdict judge_idle(milliseconds limit, bool unlocked, int busy, milliseconds unused,
+                              milliseconds since_busy) {
   if (!unlocked || limit <= milliseconds::zero()) return {};
   if (unused < limit) return {false, std::min(limit - unused, kLongestWait)};
   if (busy > 0) return {};
+  if (since_busy < kFollowOn) return {false, kFollowOn - since_busy};
   return {true, std::nullopt};
 }
 

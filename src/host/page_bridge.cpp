@@ -62,7 +62,8 @@ void on_main_loop(std::function<void()> work) {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new std::function<void()>(std::move(work)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 std::string ok_envelope(std::string_view json_value) {
@@ -139,18 +140,17 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
     const bool lock = *cmd == "lock";
     const bool opens = *cmd == "unlock" || *cmd == "create_vault";
     ++traffic_->in_flight;
-    dispatcher_.submit(cmd->get<std::string>(), std::move(args),
-                       [pending, lock, opens, traffic = traffic_](CommandOutcome outcome) {
-                         const bool ok = outcome.has_value();
-                         PendingReply::answer(pending, ok ? ok_envelope(*outcome) : err_envelope(outcome.error()),
-                                              [traffic, lock, opens, ok] { settle(*traffic, lock && ok, opens && ok); });
-                       });
+    dispatcher_.submit(
+        cmd->get<std::string>(), std::move(args), [pending, lock, opens, traffic = traffic_](CommandOutcome outcome) {
+          const bool ok = outcome.has_value();
+          PendingReply::answer(pending, ok ? ok_envelope(*outcome) : err_envelope(outcome.error()),
+                               [traffic, lock, opens, ok] { settle(*traffic, lock && ok, opens && ok); });
+        });
     if (traffic_->changed) traffic_->changed();
     return;
   }
   if (const auto found = host_ops_.find(op); found != host_ops_.end()) {
-    return found->second(message,
-                         [pending](std::string value) { PendingReply::answer(pending, ok_envelope(value)); });
+    return found->second(message, [pending](std::string value) { PendingReply::answer(pending, ok_envelope(value)); });
   }
   // An open dialog is the user at work, as a running command is.
   auto dialog_done = [pending, traffic = traffic_](std::string answer) {

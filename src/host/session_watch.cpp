@@ -38,7 +38,7 @@ std::string session_bus_address() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime == nullptr || *runtime == '\0') return {};
   const std::string socket = std::string(runtime) + "/bus";
-  struct stat st{};
+  struct stat st {};
   if (::stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return {};
   gchar* escaped = g_dbus_address_escape_value(socket.c_str());
   std::string address = std::string("unix:path=") + escaped;
@@ -121,8 +121,8 @@ void SessionWatch::connect(Bus& bus, const char* address, void (SessionWatch::*c
       new Asked{this, &bus, connected});
 }
 
-guint SessionWatch::subscribe(Bus& bus, const char* sender, const char* interface, const char* member,
-                              const char* path, const char* arg0, GDBusSignalCallback callback) {
+guint SessionWatch::subscribe(Bus& bus, const char* sender, const char* interface, const char* member, const char* path,
+                              const char* arg0, GDBusSignalCallback callback) {
   return g_dbus_connection_signal_subscribe(bus.connection, sender, interface, member, path, arg0,
                                             G_DBUS_SIGNAL_FLAGS_NONE, callback, this, nullptr);
 }
@@ -135,26 +135,28 @@ void SessionWatch::on_system_bus() {
       +[](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
         static_cast<SessionWatch*>(self)->on_logind(true);
       },
-      +[](GDBusConnection*, const gchar*, gpointer self) { static_cast<SessionWatch*>(self)->on_logind(false); },
-      this, nullptr);
+      +[](GDBusConnection*, const gchar*, gpointer self) { static_cast<SessionWatch*>(self)->on_logind(false); }, this,
+      nullptr);
 }
 
 void SessionWatch::on_session_bus() {
   for (int which = 0; which < 2; ++which) {
-    session_.subscriptions.push_back(subscribe(session_, kScreensavers[which], kScreensavers[which],
-                                               "ActiveChanged", nullptr, nullptr, on_active_changed));
+    session_.subscriptions.push_back(subscribe(session_, kScreensavers[which], kScreensavers[which], "ActiveChanged",
+                                               nullptr, nullptr, on_active_changed));
   }
   const auto appeared = [](int which) {
     return which == 0 ? +[](GDBusConnection*, const gchar*, const gchar*,
                             gpointer self) { static_cast<SessionWatch*>(self)->on_screensaver(0, true); }
-                      : +[](GDBusConnection*, const gchar*, const gchar*,
-                            gpointer self) { static_cast<SessionWatch*>(self)->on_screensaver(1, true); };
+                      : +[](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+                          static_cast<SessionWatch*>(self)->on_screensaver(1, true);
+                        };
   };
   const auto vanished = [](int which) {
     return which == 0 ? +[](GDBusConnection*, const gchar*,
                             gpointer self) { static_cast<SessionWatch*>(self)->on_screensaver(0, false); }
-                      : +[](GDBusConnection*, const gchar*,
-                            gpointer self) { static_cast<SessionWatch*>(self)->on_screensaver(1, false); };
+                      : +[](GDBusConnection*, const gchar*, gpointer self) {
+                          static_cast<SessionWatch*>(self)->on_screensaver(1, false);
+                        };
   };
   for (int which = 0; which < 2; ++which) {
     session_.name_watches[which] =
@@ -165,6 +167,7 @@ void SessionWatch::on_session_bus() {
 
 void SessionWatch::on_logind(bool present) {
   logind_ = present;
+  inhibit_refused_ = false;
   for (const guint id : session_object_subscriptions_) g_dbus_connection_signal_unsubscribe(system_.connection, id);
   session_object_subscriptions_.clear();
   if (present) {
@@ -183,8 +186,8 @@ void SessionWatch::find_session() {
   const bool named = id != nullptr && *id != '\0';
   g_dbus_connection_call(
       system_.connection, kLogind, kLogindPath, kManager, named ? "GetSession" : "GetSessionByPID",
-      named ? g_variant_new("(s)", id) : g_variant_new("(u)", static_cast<guint32>(::getpid())),
-      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_,
+      named ? g_variant_new("(s)", id) : g_variant_new("(u)", static_cast<guint32>(::getpid())), G_VARIANT_TYPE("(o)"),
+      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
@@ -235,8 +238,8 @@ void SessionWatch::on_prepare_for_sleep(GDBusConnection*, const gchar*, const gc
   }
 }
 
-void SessionWatch::on_session_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                     const gchar* member, GVariant* parameters, gpointer data) {
+void SessionWatch::on_session_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* member,
+                                     GVariant* parameters, gpointer data) {
   auto* self = static_cast<SessionWatch*>(data);
   if (std::string_view(member) == "Lock") return self->on_cause_(Cause::session_locked);
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
@@ -262,7 +265,7 @@ void SessionWatch::update_inhibitor() {
     inhibitor_ = -1;
   }
   // Not while the machine is going to sleep: that one is let go.
-  if (!want || inhibitor_ >= 0 || inhibit_asked_ || sleeping_) return;
+  if (!want || inhibitor_ >= 0 || inhibit_asked_ || inhibit_refused_ || sleeping_) return;
   inhibit_asked_ = true;
   g_dbus_connection_call_with_unix_fd_list(
       system_.connection, kLogind, kLogindPath, kManager, "Inhibit",
@@ -286,9 +289,10 @@ void SessionWatch::update_inhibitor() {
         if (gone) return;
         auto* self = static_cast<SessionWatch*>(data);
         self->inhibit_asked_ = false;
+        // Refused: asked again only once logind has come back.
+        self->inhibit_refused_ = fd < 0;
         if (fd >= 0) self->inhibitor_ = fd;
-        // Wanted no more meanwhile, or a failure: settled by the rule again.
-        if (fd >= 0 || !(self->hold_ && self->logind_)) self->update_inhibitor();
+        self->update_inhibitor();  // perhaps wanted no more meanwhile
       },
       this);
 }

@@ -66,6 +66,7 @@ class SessionWatch {
   bool hold_ = false;
   bool sleeping_ = false;  // between PrepareForSleep(true) and (false)
   bool inhibit_asked_ = false;
+  bool inhibit_refused_ = false;
   int inhibitor_ = -1;  // the fd logind gave; closing it lets the machine sleep
 };
 
