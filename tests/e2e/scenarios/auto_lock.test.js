@@ -3,19 +3,19 @@
 // to sleep (a fake logind and screensaver on private buses), and with no bus
 // at all.
 import assert from "node:assert/strict";
-import { truncateSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { existsSync, mkdirSync, readdirSync, truncateSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { test } from "node:test";
 
 import { By, Key, until as seleniumUntil } from "selenium-webdriver";
 
-import { sleep, waitFor, x } from "../lib/app.js";
+import { sleep, until, waitFor, x } from "../lib/app.js";
 import { startDesktop } from "../lib/desktop.js";
 import { noDialog, press, rowNames, startVault, vaultKey, waitText } from "../lib/vault.js";
 
 // One minute of the idle time lasts this long in the test window.
 const minuteMs = 2000;
-const fileBytes = 768 << 20;
+const fileBytes = 512 << 20;
 const inhibitor = "inhibit sleep Marrowvale delay";
 
 const lockButton = By.xpath("//header//button[normalize-space(.)='Lock']");
@@ -62,7 +62,7 @@ test("Unused for the idle time the vault locks; pointer movement postpones it; r
     await closePreferences(d);
 
     // The pointer moves over the window for four times the idle time.
-    const [px, py] = await app.screenPoint(await d.findElement(By.css("main")));
+    const [px, py] = await app.screenPoint(await d.findElement(By.css("body")));
     const movingUntil = Date.now() + 4 * minuteMs;
     for (let i = 0; Date.now() < movingUntil; i++) {
       await x("xdotool", "mousemove", px + (i % 2 ? 60 : -60), py);
@@ -109,6 +109,25 @@ test("Unused for the idle time the vault locks; pointer movement postpones it; r
   }
 });
 
+// What the lock deletes: a decrypted copy left by opening a file.
+const openedCopy = (app) => join(app.dirs.runtime, "Marrowvale", "copy", "photo.jpg");
+
+// The lock waits for a hide that runs for seconds (commands take their turn),
+// with an opened copy that the lock deletes: the fake desktop says whether
+// that copy was still there when sleep was let go.
+async function holdTheLockBack(app, desktop) {
+  const path = join(app.dirs.files, "large.bin");
+  writeFileSync(path, "");
+  truncateSync(path, fileBytes);
+  mkdirSync(dirname(openedCopy(app)), { recursive: true, mode: 0o700 });
+  writeFileSync(openedCopy(app), "decrypted bytes");
+  desktop.send(`watch ${openedCopy(app)}`);
+  await app.driver.executeScript('window.marrowvale.invoke("hide_file", { path: arguments[0], folder: null }); return null;', path);
+  // Running: its blob is being written.
+  const files = join(app.dirs.data, "com.ostrinaworks.app", "vault", "files");
+  await until("the hide to start", () => existsSync(files) && readdirSync(files).some((name) => name.endsWith(".part")));
+}
+
 test("The session's lock, the screensavers and sleep lock the vault; sleep is held back only while it is open", async (t) => {
   const desktop = await startDesktop();
   const app = await startVault("auto-lock-session", desktop.env);
@@ -139,12 +158,19 @@ test("The session's lock, the screensavers and sleep lock the vault; sleep is he
       ["screensaver-gnome", "Locked when the session was locked"],
     ];
     for (const [i, [signal, reason]] of signals.entries()) {
-      await app.replacingPage(async () => desktop.send(signal));
+      if (signal === "sleep") await holdTheLockBack(app, desktop);
+      await app.replacingPage(async () => desktop.send(signal), 120000);
       await lockedBecause(d, reason);
       // Locked: the machine may sleep now.
       await desktop.saw("released", i + 2);
       assert.equal(desktop.count(inhibitor), i + 2, `${signal}: an inhibitor taken while locked`);
-      if (signal === "sleep") desktop.send("wake");
+      if (signal === "sleep") {
+        const seen = await until("the opened copy seen at the release", () =>
+          desktop.lines.find((line) => line.startsWith(`${openedCopy(app)} `)),
+        );
+        assert.equal(seen, `${openedCopy(app)} gone`, "sleep was let go before the lock was done");
+        desktop.send("wake");
+      }
       await unlock(d);
       await desktop.saw(inhibitor, i + 3);
       t.diagnostic(`${signal}: locked, released, taken again after unlocking`);

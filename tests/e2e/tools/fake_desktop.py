@@ -7,7 +7,8 @@
 #
 #   usage: fake_desktop.py SYSTEM_BUS_ADDRESS SESSION_BUS_ADDRESS
 #   input: sleep | wake | lock | locked-hint | screensaver-fdo | screensaver-gnome
-#   output: ready | inhibit WHAT WHO MODE | released | session PATH
+#          | watch PATH (at each release, say whether PATH is still there)
+#   output: ready | inhibit WHAT WHO MODE | released | session PATH | PATH present | PATH gone
 import os
 import sys
 
@@ -69,12 +70,15 @@ def own(connection, name):
                          GLib.Variant("(su)", (name, 4)), GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, -1, None)
 
 
-state = {"locked_hint": False}
+state = {"locked_hint": False, "watched": None}
 
 
 def on_released(fd, _condition):
     os.close(fd)
     say("released")
+    # What the lock removes, seen the moment sleep is let go.
+    if state["watched"]:
+        say(f"{state['watched']} {'present' if os.path.exists(state['watched']) else 'gone'}")
     return False
 
 
@@ -126,6 +130,8 @@ def main():
             changed = GLib.Variant("(sa{sv}as)", ("org.freedesktop.login1.Session",
                                                    {"LockedHint": GLib.Variant("b", True)}, []))
             emit(system, SESSION_PATH, "org.freedesktop.DBus.Properties", "PropertiesChanged", changed)
+        elif line.startswith("watch "):
+            state["watched"] = line.removeprefix("watch ")
         elif line.startswith("screensaver-"):
             name, path = SCREENSAVERS[line.removeprefix("screensaver-")]
             emit(session, path, name, "ActiveChanged", GLib.Variant("(b)", (True,)))
