@@ -15,7 +15,8 @@ import { noDialog, press, rowNames, startVault, vaultKey, waitText } from "../li
 
 // One minute of the idle time lasts this long in the test window.
 const minuteMs = 2000;
-const fileBytes = 512 << 20;
+// Sparse, so that making it costs nothing; hiding it takes seconds all the same.
+const largeBytes = 1 << 30;
 const inhibitor = "inhibit sleep Marrowvale delay";
 
 const lockButton = By.xpath("//header//button[normalize-space(.)='Lock']");
@@ -49,12 +50,11 @@ test("Unused for the idle time the vault locks; pointer movement postpones it; r
   const app = await startVault("auto-lock-idle", { MARROWVALE_TEST_MINUTE_MS: String(minuteMs) });
   const d = app.driver;
   try {
-    // Large enough that hiding them takes longer than the idle time; sparse,
-    // so that making them costs nothing.
+    // The first takes longer to hide than the idle time.
     const names = ["first.bin", "second.bin"];
-    for (const name of names) {
+    for (const [name, bytes] of [[names[0], largeBytes], [names[1], 1 << 20]]) {
       writeFileSync(join(app.dirs.files, name), "");
-      truncateSync(join(app.dirs.files, name), fileBytes);
+      truncateSync(join(app.dirs.files, name), bytes);
     }
 
     const dialog = await openPreferences(d);
@@ -77,9 +77,9 @@ test("Unused for the idle time the vault locks; pointer movement postpones it; r
     await lockedBecause(d, "Locked after 1 minute without use");
     await unlock(d);
 
-    // Two hides one after the other, as the page's own queue sends them, each
-    // longer than the idle time: the lock comes after the second, and both
-    // are whole. Their answers outlive the page through local storage.
+    // Two hides one after the other, as the page's own queue sends them, the
+    // idle time passing during the first: the lock comes after the second,
+    // and both are whole. Their answers outlive the page through local storage.
     await d.executeScript(
       `const paths = arguments[0];
        (async () => {
@@ -118,7 +118,7 @@ const openedCopy = (app) => join(app.dirs.runtime, "Marrowvale", "copy", "photo.
 async function holdTheLockBack(app, desktop) {
   const path = join(app.dirs.files, "large.bin");
   writeFileSync(path, "");
-  truncateSync(path, fileBytes);
+  truncateSync(path, largeBytes);
   mkdirSync(dirname(openedCopy(app)), { recursive: true, mode: 0o700 });
   writeFileSync(openedCopy(app), "decrypted bytes");
   desktop.send(`watch ${openedCopy(app)}`);
