@@ -98,6 +98,7 @@ test("Unused for the idle time the vault locks; pointer movement postpones it; r
     t.diagnostic(`hides answered after ${answers.map((a) => a.ms).join(" and ")} ms (idle time ${minuteMs} ms)`);
     assert.deepEqual(answers.map((a) => a.err ?? a.ok?.name), names, JSON.stringify(answers));
     await lockedBecause(d, "Locked after 1 minute without use");
+    await app.shot("auto-lock-idle-reason");
     await unlock(d);
     await waitFor(d, async () => (await rowNames(d)).sort().join("|") === names.join("|"), 20000, "both files in the vault");
     await app.screenshot();
@@ -195,6 +196,8 @@ test("With no bus at all the app works as before and the preference says it is u
     await waitFor(d, async () => !(await checkbox.isEnabled()), 10000, "the preference disabled");
     assert.equal(await checkbox.isSelected(), false);
     await waitText(d, "Not available on this computer");
+    await d.executeScript("arguments[0].scrollIntoView({ block: 'center' })", checkbox);
+    await app.shot("auto-lock-unavailable");
     await closePreferences(d);
 
     await app.replacingPage(async () => (await d.findElement(lockButton)).click());
