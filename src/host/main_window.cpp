@@ -134,6 +134,7 @@ WebKitWebView* MainWindow::make_view(const GdkRGBA& background) {
   gtk_widget_set_size_request(GTK_WIDGET(view), kMinWidth, kMinHeight);
   // Only the newest view's page may send commands.
   bridge_.attach(view);
+  auto_lock_.watch_input(GTK_WIDGET(view));
   return view;
 }
 

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include "app/session.h"
+#include "host/auto_lock.h"
 #include "host/dialogs.h"
 #include "host/drag_drop.h"
 #include "host/layer.h"
@@ -43,6 +44,7 @@ class MainWindow {
   unsigned views_ = 0;  // how many views have been replaced
   Dialogs dialogs_;
   PageBridge bridge_;
+  AutoLock auto_lock_{bridge_};
   std::unique_ptr<DragDrop> drag_drop_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for callbacks that may outlive the window
 };

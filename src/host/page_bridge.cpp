@@ -55,6 +55,18 @@ class PendingReply {
   JSCContext* context_;
 };
 
+// Runs `work` on the main loop, from any thread.
+void on_main_loop(std::function<void()> work) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 std::string string_member(const nlohmann::json& message, const char* name) {
   const auto it = message.find(name);
   return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -108,28 +120,59 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
     raw_paths_.restore(args);
     if (cmd == "unlock" || cmd == "create_vault") ++keys_sent_;
     const bool lock = cmd == "lock";
+    const bool opens = cmd == "unlock" || cmd == "create_vault";
     ++traffic_->in_flight;
-    session_.submit(cmd, std::move(args), [pending, lock, traffic = traffic_](CommandOutcome outcome) {
-      const bool locked = lock && outcome.has_value();
-      PendingReply::answer(pending, envelope(outcome), [traffic, locked] {
-        --traffic->in_flight;
-        traffic->locked = traffic->locked || locked;
-        // The answers still owed to the page are given first: the page that
-        // asked must not be torn down under them.
-        if (!traffic->locked || traffic->in_flight > 0) return;
-        traffic->locked = false;
-        if (traffic->after_lock) traffic->after_lock();
-      });
+    session_.submit(cmd, std::move(args), [pending, lock, opens, traffic = traffic_](CommandOutcome outcome) {
+      const bool ok = outcome.has_value();
+      PendingReply::answer(pending, envelope(outcome),
+                           [traffic, lock, opens, ok] { settle(*traffic, lock && ok, opens && ok); });
     });
+    if (traffic_->changed) traffic_->changed();
     return;
   }
-  auto dialog_done = [pending](std::string answer) { PendingReply::answer(pending, ok_envelope(answer)); };
+  if (const auto found = host_ops_.find(op); found != host_ops_.end()) {
+    return found->second(*message, [pending](std::string value) { PendingReply::answer(pending, ok_envelope(value)); });
+  }
+  // An open dialog is the user at work, as a running command is.
+  auto dialog_done = [pending, traffic = traffic_](std::string answer) {
+    PendingReply::answer(pending, ok_envelope(answer), [traffic] {
+      --traffic->dialogs_open;
+      if (traffic->changed) traffic->changed();
+    });
+  };
+  if (op == "open_files" || op == "save_file") ++traffic_->dialogs_open;
   if (op == "open_files") return dialogs_.open_files(string_member(*message, "title"), std::move(dialog_done));
   if (op == "save_file") {
     return dialogs_.save_file(string_member(*message, "title"), string_member(*message, "name"),
                               std::move(dialog_done));
   }
   PendingReply::answer(std::move(pending), err_envelope("invalid message: unknown operation"));
+}
+
+void PageBridge::lock(std::function<void(bool locked)> done) {
+  ++traffic_->in_flight;
+  session_.submit("lock", nlohmann::json::object(),
+                  [traffic = traffic_, done = std::move(done)](CommandOutcome outcome) mutable {
+                    on_main_loop([traffic, done = std::move(done), ok = outcome.has_value()] {
+                      settle(*traffic, ok, false);
+                      if (done) done(ok);
+                    });
+                  });
+  if (traffic_->changed) traffic_->changed();
+}
+
+void PageBridge::settle(Traffic& traffic, bool locked, bool unlocked) {
+  --traffic.in_flight;
+  if (unlocked) traffic.unlocked = true;
+  if (locked) traffic.unlocked = false;
+  traffic.locked = traffic.locked || locked;
+  // The answers still owed to the page are given first: the page that asked
+  // must not be torn down under them.
+  if (traffic.locked && traffic.in_flight == 0) {
+    traffic.locked = false;
+    if (traffic.after_lock) traffic.after_lock();
+  }
+  if (traffic.changed) traffic.changed();
 }
 
 }  // namespace mv::host

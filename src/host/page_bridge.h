@@ -4,7 +4,9 @@
 // goes back to the page from the main thread.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include <webkit2/webkit2.h>
 
@@ -34,6 +36,22 @@ class PageBridge {
   // How many times the page has sent a key (unlock, create_vault) so far.
   std::uint64_t keys_sent() const { return keys_sent_; }
 
+  // Locks as the page's own Lock does, the page's replacement included.
+  // `done` runs on the main thread with whether the vault is locked.
+  void lock(std::function<void(bool locked)> done);
+  // Whether the vault is open, as the answers of the page's commands tell.
+  bool unlocked() const { return traffic_->unlocked; }
+  // Commands still running and dialogs still open: the user is not away.
+  int busy() const { return traffic_->in_flight + traffic_->dialogs_open; }
+  // Runs on the main thread after every change of unlocked() or busy().
+  void on_change(std::function<void()> changed) { traffic_->changed = std::move(changed); }
+
+  // Messages about the window rather than the vault; `answer` takes the
+  // JSON value to give back.
+  using Answer = std::function<void(std::string json_value)>;
+  using HostOp = std::function<void(const nlohmann::json& message, Answer answer)>;
+  void host_op(std::string op, HostOp handler) { host_ops_[std::move(op)] = std::move(handler); }
+
  private:
   // Commands not yet answered and whether a lock succeeded meanwhile; shared
   // with the answers still on their way to the main loop. The session's own
@@ -41,9 +59,13 @@ class PageBridge {
   // the page has it, which is what replacing the page must wait for.
   struct Traffic {
     int in_flight = 0;
+    int dialogs_open = 0;
     bool locked = false;
+    bool unlocked = false;
     std::function<void()> after_lock;
+    std::function<void()> changed;
   };
+  static void settle(Traffic& traffic, bool locked, bool unlocked);
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer self);
@@ -56,6 +78,7 @@ class PageBridge {
   std::string page_origin_;
   std::shared_ptr<Traffic> traffic_ = std::make_shared<Traffic>();
   std::uint64_t keys_sent_ = 0;
+  std::map<std::string, HostOp, std::less<>> host_ops_;
 };
 
 }  // namespace mv::host

@@ -38,6 +38,9 @@ inline constexpr const char* kPageScript = R"js((() => {
     openFiles: (title) => call({ op: "open_files", title: String(title) }),
     saveFile: (title, proposedName) =>
       call({ op: "save_file", title: String(title), name: String(proposedName) }),
+    autoLock: (minutes, withSession) =>
+      call({ op: "auto_lock", minutes: Number(minutes), session: Boolean(withSession) }),
+    lockReason: () => call({ op: "lock_reason" }),
     onDragDrop: (listener) => {
       const entry = { listener };
       listeners.add(entry);

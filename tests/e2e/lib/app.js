@@ -209,8 +209,9 @@ class App {
   // Locking ends the web view that showed the vault, and its web process,
   // and loads the page again in a new one. Runs `act`, which locks, waits
   // until the old process has gone, and leaves the session on the new page,
-  // ready; answers what `act` answered.
-  async replacingPage(act) {
+  // ready; answers what `act` answered. `timeoutMs` bounds the wait for the
+  // lock, for a lock that follows long work.
+  async replacingPage(act, timeoutMs = 20000) {
     const before = this.webProcesses();
     const handle = await this.driver.getWindowHandle();
     let result;
@@ -220,7 +221,7 @@ class App {
       // Keys that lock can be cut short: the rest of the chain went to a page already gone.
       if (error.name !== "NoSuchWindowError") throw error;
     }
-    await until("the web process of the unlocked vault to end", () => before.every((pid) => !alive(pid)));
+    await until("the web process of the unlocked vault to end", () => before.every((pid) => !alive(pid)), timeoutMs);
     const fresh = await until("the new page", async () => (await this.driver.getAllWindowHandles()).find((h) => h !== handle));
     await this.driver.switchTo().window(fresh);
     // Nothing stays held down from a chain that was cut short: the driver

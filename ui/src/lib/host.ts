@@ -23,7 +23,16 @@ export interface MarrowvaleHost {
   saveFile(title: string, proposedName: string): Promise<string | null>;
   // Files dragged from the desktop over the window. Returns the unsubscribe function.
   onDragDrop(listener: (event: DragDropEvent) => void): () => void;
+  // The window locks the vault by itself; these tell it when (idle minutes,
+  // 0 for never; whether with the desktop session and sleep) and answer
+  // whether the desktop can tell it of a session lock or of sleep.
+  autoLock?(minutes: number, withSession: boolean): Promise<{ session: "available" | "unavailable" }>;
+  // Why the window last locked the vault by itself; null after an unlock or
+  // when the user locked it.
+  lockReason?(): Promise<LockReason>;
 }
+
+export type LockReason = { cause: "idle"; minutes: number } | { cause: "session" } | { cause: "sleep" } | null;
 
 declare global {
   interface Window {

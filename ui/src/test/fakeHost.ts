@@ -1,5 +1,5 @@
 import { vi } from "vitest";
-import type { MarrowvaleHost } from "../lib/host";
+import type { LockReason, MarrowvaleHost } from "../lib/host";
 
 type Answer = unknown | ((args: Record<string, unknown> | undefined) => unknown);
 
@@ -27,7 +27,14 @@ export function pending(): Pending {
   return { promise, resolve, reject: rejectIt };
 }
 
-export function installHost(answers: Record<string, Answer | Answer[]>) {
+// What the window itself answers, apart from the commands: whether the desktop
+// tells of session locks and sleep, and why it last locked the vault.
+export interface WindowAnswers {
+  session?: "available" | "unavailable";
+  lockReason?: LockReason;
+}
+
+export function installHost(answers: Record<string, Answer | Answer[]>, fromWindow: WindowAnswers = {}) {
   const queues = new Map(Object.entries(answers).map(([cmd, a]) => [cmd, Array.isArray(a) ? [...a] : [a]]));
   const invoke = vi.fn(async (cmd: string, args?: Record<string, unknown>) => {
     const queue = queues.get(cmd);
@@ -44,6 +51,8 @@ export function installHost(answers: Record<string, Answer | Answer[]>) {
     openFiles: vi.fn(async () => null),
     saveFile: vi.fn(async () => null),
     onDragDrop: vi.fn(() => () => {}),
+    autoLock: vi.fn(async () => ({ session: fromWindow.session ?? "available" })),
+    lockReason: vi.fn(async () => fromWindow.lockReason ?? null),
   };
   window.marrowvale = host;
   const calls = (cmd: string) => invoke.mock.calls.filter(([name]) => name === cmd).map(([, args]) => args);

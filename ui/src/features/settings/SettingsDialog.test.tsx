@@ -1,4 +1,4 @@
-import { fireEvent, screen, within } from "@testing-library/react";
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { readFileSync } from "node:fs";
 import { renderApp } from "../../test/renderApp";
 
@@ -163,5 +163,53 @@ describe("SettingsDialog", () => {
     expect(document.documentElement.lang).toBe("fr-FR");
     expect(screen.getByRole("dialog", { name: "Préférences" })).toBeInTheDocument();
     expect(screen.getByText("Créez votre coffre.")).toBeInTheDocument();
+  });
+});
+
+describe("locking by itself", () => {
+  test("5 minutes and the session by default; each choice is stored and told to the window", async () => {
+    const { user, host } = renderApp({ status: "none" });
+    await user.click(await screen.findByRole("button", { name: "Preferências" }));
+    const group = screen.getByRole("radiogroup", { name: "Bloquear automaticamente" });
+    expect(within(group).getAllByRole("radio").map((r) => r.textContent)).toEqual([
+      "Nunca",
+      "1 minuto",
+      "5 minutos",
+      "15 minutos",
+      "60 minutos",
+    ]);
+    expect(within(group).getByRole("radio", { name: "5 minutos" })).toHaveAttribute("aria-checked", "true");
+    const session = screen.getByRole("checkbox", { name: /Bloquear quando a sessão for bloqueada/ });
+    expect(session).toBeChecked();
+    expect(host.autoLock).toHaveBeenLastCalledWith(5, true);
+
+    await user.click(within(group).getByRole("radio", { name: "Nunca" }));
+    expect(localStorage.getItem("vq-auto-lock")).toBe("0");
+    expect(host.autoLock).toHaveBeenLastCalledWith(0, true);
+    await user.click(session);
+    expect(localStorage.getItem("vq-lock-with-session")).toBe("off");
+    expect(host.autoLock).toHaveBeenLastCalledWith(0, false);
+  });
+
+  test.each([
+    [null, null, 5, true],
+    ["15", "off", 15, false],
+    ["60", "on", 60, true],
+    ["7", "maybe", 5, true], // not a choice the page offers
+  ])("stored %s / %s: the window is told %s minutes, session %s, as the page starts", async (idle, session, minutes, on) => {
+    if (idle !== null) localStorage.setItem("vq-auto-lock", idle);
+    if (session !== null) localStorage.setItem("vq-lock-with-session", session);
+    const { host } = renderApp({ status: "locked" });
+    await screen.findByText("Seu cofre está bloqueado.");
+    expect(host.autoLock).toHaveBeenCalledWith(minutes, on);
+  });
+
+  test("where the desktop cannot tell of session locks or sleep, the choice says so and cannot be made", async () => {
+    const { user } = renderApp({ status: "none" }, { session: "unavailable" });
+    await user.click(await screen.findByRole("button", { name: "Preferências" }));
+    const session = screen.getByRole("checkbox", { name: /Bloquear quando a sessão for bloqueada/ });
+    await waitFor(() => expect(session).toBeDisabled());
+    expect(session).not.toBeChecked();
+    expect(session).toHaveAccessibleDescription("Indisponível neste computador");
   });
 });

@@ -3,6 +3,7 @@ import { Icon, type IconName } from "../../components/Icon";
 import { Modal } from "../../components/Modal";
 import { languages } from "../../lib/i18n/languages";
 import { comboKeys, isApplePlatform, isSettingsKey } from "../../lib/keys/keys";
+import { idleChoices } from "../../lib/prefs/autoLock";
 import { usePrefs } from "../../lib/prefs/Prefs";
 import type { Theme } from "../../lib/prefs/theme";
 import { visibleSections, type Alternative } from "./shortcuts";
@@ -149,7 +150,55 @@ function GeneralTab() {
           ))}
         </div>
       </section>
+      <AutoLockSection />
     </>
+  );
+}
+
+function AutoLockSection() {
+  const { t, idleMinutes, setIdleMinutes, withSession, setWithSession, sessionLock } = usePrefs();
+  const id = useId();
+  const unavailable = sessionLock === "unavailable";
+  return (
+    <section className="settings-section">
+      <h3 id={`${id}-idle`}>
+        <Icon name="lock" size={16} />
+        {t.autoLock}
+      </h3>
+      <div className="lang-options idle-options" role="radiogroup" aria-labelledby={`${id}-idle`} onKeyDown={moveInGroup}>
+        {idleChoices.map((minutes) => (
+          <button
+            key={minutes}
+            type="button"
+            role="radio"
+            aria-checked={idleMinutes === minutes}
+            tabIndex={idleMinutes === minutes ? 0 : -1}
+            className="lang-option"
+            onClick={() => setIdleMinutes(minutes)}
+          >
+            <span>{minutes === 0 ? t.autoLockNever : t.minutesN(minutes)}</span>
+            {idleMinutes === minutes && <Icon name="check" size={16} />}
+          </button>
+        ))}
+      </div>
+      <label className="ack session-lock">
+        <input
+          type="checkbox"
+          disabled={unavailable}
+          checked={withSession && !unavailable}
+          aria-describedby={unavailable ? `${id}-unavailable` : undefined}
+          onChange={(event) => setWithSession(event.target.checked)}
+        />
+        <span>
+          {t.lockWithSession}
+          {unavailable && (
+            <span id={`${id}-unavailable`} className="setting-note">
+              {t.unavailableHere}
+            </span>
+          )}
+        </span>
+      </label>
+    </section>
   );
 }
 

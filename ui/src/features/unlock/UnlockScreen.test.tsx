@@ -72,3 +72,23 @@ describe("UnlockScreen", () => {
     expect(field).toHaveAttribute("type", "password");
   });
 });
+
+describe("why the window locked the vault", () => {
+  test.each([
+    [{ cause: "idle", minutes: 5 }, "Locked after 5 minutes without use"],
+    [{ cause: "idle", minutes: 1 }, "Locked after 1 minute without use"],
+    [{ cause: "session" }, "Locked when the session was locked"],
+    [{ cause: "sleep" }, "Locked before sleep"],
+  ] as const)("%o is shown under the lead", async (reason, text) => {
+    localStorage.setItem("vq-lang", "en");
+    renderApp({ status: "locked" }, { lockReason: reason });
+    expect(await screen.findByText(text)).toBeInTheDocument();
+  });
+
+  test("no line when the user locked it", async () => {
+    const { host } = renderApp({ status: "locked" });
+    await screen.findByLabelText("Chave de acesso");
+    await waitFor(() => expect(host.lockReason).toHaveBeenCalled());
+    expect(document.querySelector(".lock-reason")).toBeNull();
+  });
+});

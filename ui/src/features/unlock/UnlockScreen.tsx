@@ -5,8 +5,17 @@ import { Icon } from "../../components/Icon";
 import { Logo } from "../../components/Logo";
 import { useAlive, useLatest } from "../../components/useAlive";
 import { errorText } from "../../lib/i18n/errorText";
+import type { Messages } from "../../lib/i18n/messages";
+import type { LockReason } from "../../lib/host";
 import { usePrefs } from "../../lib/prefs/Prefs";
 import { SettingsCornerButton } from "../settings";
+
+function reasonText(t: Messages, reason: LockReason): string {
+  if (reason?.cause === "idle") return t.lockedIdle(reason.minutes);
+  if (reason?.cause === "session") return t.lockedSession;
+  if (reason?.cause === "sleep") return t.lockedSleep;
+  return "";
+}
 
 export function UnlockScreen({ onUnlocked }: { onUnlocked(): void }) {
   const { t } = usePrefs();
@@ -19,6 +28,15 @@ export function UnlockScreen({ onUnlocked }: { onUnlocked(): void }) {
   const [error, setError] = useState("");
   const [busy, setBusy] = useState(false);
   const [failures, setFailures] = useState(0);
+  const [reason, setReason] = useState<LockReason>(null);
+
+  // The window may have locked the vault by itself; it says why.
+  useEffect(() => {
+    window.marrowvale?.lockReason?.().then(
+      (answer) => alive.current && setReason(answer),
+      () => {},
+    );
+  }, [alive]);
 
   // Runs once the field is enabled again: every failure replays the shake and
   // puts the focus back so the user can correct the key at once.
@@ -59,6 +77,7 @@ export function UnlockScreen({ onUnlocked }: { onUnlocked(): void }) {
         </div>
         <Logo />
         <p className="auth-lead">{t.lockedLead}</p>
+        {reason && <p className="lock-reason">{reasonText(t, reason)}</p>}
         <form className="auth-form" noValidate onSubmit={submit}>
           <label className="visually-hidden" htmlFor={`${id}-key`}>
             {t.accessKey}

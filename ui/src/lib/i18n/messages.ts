@@ -149,6 +149,14 @@ export interface Messages {
   themeDark: string;
   themeSystem: string;
   language: string;
+  autoLock: string;
+  autoLockNever: string;
+  minutesN: Count;
+  lockWithSession: string;
+  unavailableHere: string;
+  lockedIdle: Count;
+  lockedSession: string;
+  lockedSleep: string;
   shortcuts: string;
   scGeneral: string;
   scFiles: string;

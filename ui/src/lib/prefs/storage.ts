@@ -19,3 +19,5 @@ export function writePref(name: string, value: string): void {
 
 export const langPref = "vq-lang";
 export const themePref = "vq-theme";
+export const idleMinutesPref = "vq-auto-lock";
+export const withSessionPref = "vq-lock-with-session";
