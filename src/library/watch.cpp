@@ -10,7 +10,7 @@ void Watch::progress(std::uint64_t done, std::uint64_t total) {
   const auto now = std::chrono::steady_clock::now();
   const bool at_end = done == total;
   if (reported_ && done == last_done_) return;
-  if (reported_ && !at_end && now - last_report_ < kInterval) return;
+  if (reported_ && !at_end && now - last_report_ < interval_) return;
   reported_ = true;
   last_report_ = now;
   last_done_ = done;

@@ -21,8 +21,10 @@ class Watch {
   Watch() = default;
   // Cancelled once `cancels` has moved past the value it has now: a cancel
   // asked for before the operation was requested does not reach it.
-  Watch(Report report, const std::atomic<std::uint64_t>& cancels)
-      : report_(std::move(report)), cancels_(&cancels), cancels_at_start_(cancels.load()) {}
+  // `interval` is the least time between two reports (zero reports every step).
+  Watch(Report report, const std::atomic<std::uint64_t>& cancels,
+        std::chrono::milliseconds interval = std::chrono::milliseconds(100))
+      : report_(std::move(report)), cancels_(&cancels), cancels_at_start_(cancels.load()), interval_(interval) {}
 
   bool cancelled() const noexcept { return cancels_ != nullptr && cancels_->load() != cancels_at_start_; }
 
@@ -31,11 +33,10 @@ class Watch {
   void progress(std::uint64_t done, std::uint64_t total);
 
  private:
-  static constexpr std::chrono::milliseconds kInterval{100};
-
   Report report_;
   const std::atomic<std::uint64_t>* cancels_ = nullptr;
   std::uint64_t cancels_at_start_ = 0;
+  std::chrono::milliseconds interval_{100};
   std::chrono::steady_clock::time_point last_report_{};
   std::uint64_t last_done_ = 0;
   bool reported_ = false;

@@ -34,8 +34,11 @@ bool waits_for_the_lock(std::string_view cmd) {
 
 void RunnerQueue::take(std::string& line) {
   auto message = parse_message(line);
-  if (!message) return write(err_envelope(describe(message.error(), kRunnerWording)));
   Request request;
+  if (!message) {
+    request.refusal = describe(message.error(), kRunnerWording);
+    return enqueue(std::move(request));
+  }
   if (const auto id = message->find("id"); id != message->end()) {
     request.id = *id;
     request.has_id = true;
@@ -44,16 +47,19 @@ void RunnerQueue::take(std::string& line) {
     request.progress = progress->is_boolean() && progress->get<bool>();
   }
   auto taken = take_request(*message);
-  if (!taken) {
-    const CommandOutcome refused = std::unexpected(std::string(describe(taken.error(), kRunnerWording)));
-    return write(answer_line(request.has_id ? &request.id : nullptr, refused));
+  if (taken) {
+    request.cmd = std::move(taken->cmd);
+    request.args = std::move(taken->args);
+  } else {
+    request.refusal = describe(taken.error(), kRunnerWording);
   }
-  request.cmd = std::move(taken->cmd);
-  request.args = std::move(taken->args);
+  enqueue(std::move(request));
+}
 
+void RunnerQueue::enqueue(Request request) {
   std::unique_lock lock(mutex_);
   ++unanswered_;
-  if (!waits_for_the_lock(request.cmd)) {
+  if (!request.refusal && !waits_for_the_lock(request.cmd)) {
     lock.unlock();
     return start(std::move(request));
   }
@@ -67,7 +73,11 @@ void RunnerQueue::take(std::string& line) {
 }
 
 void RunnerQueue::start(Request request) {
-  const bool in_turn = waits_for_the_lock(request.cmd);
+  const bool in_turn = request.refusal || waits_for_the_lock(request.cmd);
+  if (request.refusal) {
+    const CommandOutcome refused = std::unexpected(*request.refusal);
+    return answered(request, refused, in_turn);
+  }
   Watch::Report report;
   if (request.progress) {
     report = [this, id = request.id](std::uint64_t done, std::uint64_t total) {

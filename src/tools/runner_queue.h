@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -42,8 +43,12 @@ class RunnerQueue {
     nlohmann::json id;  // null when the requester sent none
     bool has_id = false;
     bool progress = false;
+    // A request that cannot become a command is refused in its turn, as one
+    // that can is answered in its own.
+    std::optional<std::string> refusal;
   };
 
+  void enqueue(Request request);
   void start(Request request);
   void answered(const Request& request, const CommandOutcome& outcome, bool in_turn);
   void write(const std::string& line);
