@@ -6,6 +6,7 @@
 #include "app/command_outcome.h"
 #include "app/layer.h"
 #include "library/vault_state.h"
+#include "library/watch.h"
 
 namespace mv::app {
 
@@ -13,18 +14,20 @@ CommandOutcome cmd_status(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_create_vault(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_unlock(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_lock(VaultState& state, CommandArgs& args);
-DeferredOutcome cmd_list_files(OpenVault& vault, CommandArgs& args);
-CommandOutcome cmd_inspect_path(OpenVault& vault, CommandArgs& args);
-CommandOutcome cmd_hide_file(OpenVault& vault, CommandArgs& args);
-CommandOutcome cmd_open_file(OpenVault& vault, CommandArgs& args);
-CommandOutcome cmd_restore_file(OpenVault& vault, CommandArgs& args);
+DeferredOutcome cmd_list_files(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_inspect_path(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_hide_file(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_open_file(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_restore_file(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_open_support(VaultState& state, CommandArgs& args);
-CommandOutcome cmd_create_folder(OpenVault& vault, CommandArgs& args);
-CommandOutcome cmd_rename_folder(OpenVault& vault, CommandArgs& args);
-CommandOutcome cmd_delete_folder(OpenVault& vault, CommandArgs& args);
-CommandOutcome cmd_move_items(OpenVault& vault, CommandArgs& args);
-DeferredOutcome cmd_thumbnail(OpenVault& vault, CommandArgs& args);
-DeferredOutcome cmd_preview(OpenVault& vault, CommandArgs& args);
+// Asks the commands running or waiting to stop; never waits for the lock.
+CommandOutcome cmd_cancel(VaultState& state, CommandArgs& args);
+CommandOutcome cmd_create_folder(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_rename_folder(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_delete_folder(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_move_items(OpenVault& vault, CommandArgs& args, Watch& watch);
+DeferredOutcome cmd_thumbnail(OpenVault& vault, CommandArgs& args, Watch& watch);
+DeferredOutcome cmd_preview(OpenVault& vault, CommandArgs& args, Watch& watch);
 
 // The checks that precede "locked": a restore destination, a folder name.
 Status check_restore_args(const VaultState& state, CommandArgs& args);

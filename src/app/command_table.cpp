@@ -13,7 +13,7 @@ constexpr ArgType kText = ArgType::text;
 constexpr ArgType kTextOrNull = ArgType::text_or_null;
 constexpr ArgType kTextList = ArgType::text_list;
 
-const std::array<CommandSpec, 16> kCommands{{
+const std::array<CommandSpec, 17> kCommands{{
     {"status", {}, 0, true, cmd_status},
     {"create_vault", {{{"key", kText}}}, 1, true, cmd_create_vault},
     {"unlock", {{{"key", kText}}}, 1, true, cmd_unlock},
@@ -30,6 +30,7 @@ const std::array<CommandSpec, 16> kCommands{{
     {"move_items", {{{"files", kTextList}, {"folders", kTextList}, {"target", kTextOrNull}}}, 3, true, cmd_move_items},
     {"thumbnail", {{{"id", kText}}}, 1, true, cmd_thumbnail},
     {"preview", {{{"id", kText}}}, 1, true, cmd_preview},
+    {"cancel", {}, 0, false, cmd_cancel},
 }};
 
 }  // namespace

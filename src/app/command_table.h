@@ -1,5 +1,5 @@
 #pragma once
-// The sixteen commands: names, arguments and bodies.
+// The seventeen commands: names, arguments and bodies.
 #include <array>
 #include <span>
 #include <string_view>
@@ -9,6 +9,7 @@
 #include "app/command_outcome.h"
 #include "app/layer.h"
 #include "library/vault_state.h"
+#include "library/watch.h"
 
 namespace mv::app {
 
@@ -22,9 +23,10 @@ struct CommandSpec {
   using StateBody = CommandOutcome (*)(VaultState& state, CommandArgs& args);
   // The others need the vault unlocked: while it is locked the dispatcher
   // answers "locked" for them, and otherwise hands them the open vault.
-  using VaultBody = CommandOutcome (*)(OpenVault& vault, CommandArgs& args);
+  // The watch carries the command's progress reports and hears of a cancel.
+  using VaultBody = CommandOutcome (*)(OpenVault& vault, CommandArgs& args, Watch& watch);
   // Holds the lock only while it copies; its writer runs after the release.
-  using ReadingBody = DeferredOutcome (*)(OpenVault& vault, CommandArgs& args);
+  using ReadingBody = DeferredOutcome (*)(OpenVault& vault, CommandArgs& args, Watch& watch);
   std::variant<StateBody, VaultBody, ReadingBody> body;
   // Checks of the arguments that need no key and so come before "locked".
   using Precheck = Status (*)(const VaultState& state, CommandArgs& args);
@@ -33,7 +35,7 @@ struct CommandSpec {
   std::span<const ArgSpec> args() const { return {arg_storage.data(), arg_count}; }
 };
 
-// Nothing when the name is not one of the sixteen (exact, case-sensitive).
+// Nothing when the name is not one of the seventeen (exact, case-sensitive).
 const CommandSpec* find_command(std::string_view name);
 
 std::span<const CommandSpec> all_commands();

@@ -12,12 +12,12 @@ std::string unknown_command_text(std::string_view name) { return "command " + st
 
 Dispatcher::Dispatcher(AppState& app, std::size_t workers) : app_(app), locking_pool_(workers), lock_free_pool_(1) {}
 
-CommandOutcome Dispatcher::run(std::string_view name, nlohmann::json& args) {
+CommandOutcome Dispatcher::run(std::string_view name, nlohmann::json& args, Watch watch) {
   // An exception from a library (an allocation that failed, above all) must not
   // end the process while a master key is in memory and copies are open: the
   // command fails like any other, and the lock guards below are released.
   try {
-    return run_body(name, args);
+    return run_body(name, args, watch);
   } catch (...) {
     return std::unexpected(std::string(msg::io));
   }
@@ -38,7 +38,7 @@ DeferredOutcome written_now(CommandOutcome outcome) {
 // What runs under the lock: the argument checks that need no key, then
 // "locked" for a command that needs the vault, then the body. What a reading
 // body writes runs later, after the lock is released.
-DeferredOutcome run_guarded(const CommandSpec& command, VaultState& state, CommandArgs& args) {
+DeferredOutcome run_guarded(const CommandSpec& command, VaultState& state, CommandArgs& args, Watch& watch) {
   if (command.precheck != nullptr) {
     if (auto checked = command.precheck(state, args); !checked) return std::unexpected(checked.error());
   }
@@ -50,10 +50,10 @@ DeferredOutcome run_guarded(const CommandSpec& command, VaultState& state, Comma
   return std::visit(Overloaded{
                         [&](CommandSpec::StateBody body) { return written_now(body(state, args)); },
                         [&](CommandSpec::VaultBody body) {
-                          return needing_vault([&](OpenVault& vault) { return written_now(body(vault, args)); });
+                          return needing_vault([&](OpenVault& vault) { return written_now(body(vault, args, watch)); });
                         },
                         [&](CommandSpec::ReadingBody body) {
-                          return needing_vault([&](OpenVault& vault) { return body(vault, args); });
+                          return needing_vault([&](OpenVault& vault) { return body(vault, args, watch); });
                         },
                     },
                     command.body);
@@ -61,7 +61,7 @@ DeferredOutcome run_guarded(const CommandSpec& command, VaultState& state, Comma
 
 }  // namespace
 
-CommandOutcome Dispatcher::run_body(std::string_view name, nlohmann::json& args) {
+CommandOutcome Dispatcher::run_body(std::string_view name, nlohmann::json& args, Watch& watch) {
   const CommandSpec* command = find_command(name);
   if (command == nullptr) return std::unexpected(unknown_command_text(name));
   auto decoded = CommandArgs::decode(command->name, command->args(), args);
@@ -69,22 +69,25 @@ CommandOutcome Dispatcher::run_body(std::string_view name, nlohmann::json& args)
   DeferredOutcome writer;
   if (command->takes_lock) {
     std::lock_guard lock(app_.mutex);
-    writer = run_guarded(*command, app_.state, *decoded);
+    writer = run_guarded(*command, app_.state, *decoded, watch);
   } else {
-    writer = run_guarded(*command, app_.state, *decoded);
+    writer = run_guarded(*command, app_.state, *decoded, watch);
   }
   if (!writer) return std::unexpected(writer.error());
   return (*writer)();
 }
 
-void Dispatcher::submit(std::string_view name, nlohmann::json args, Done done) {
+void Dispatcher::submit(std::string_view name, nlohmann::json args, Done done, Watch::Report report) {
   const CommandSpec* command = find_command(name);
   if (command == nullptr) {
     done(std::unexpected(unknown_command_text(name)));
     return;
   }
-  auto task = [this, command, args = std::move(args), done = std::move(done)]() mutable {
-    CommandOutcome outcome = run(command->name, args);
+  // Watched from now: a cancel sent while the command waits for a worker or
+  // for the lock stops it too.
+  Watch watch(std::move(report), app_.state.cancels);
+  auto task = [this, command, args = std::move(args), done = std::move(done), watch = std::move(watch)]() mutable {
+    CommandOutcome outcome = run(command->name, args, std::move(watch));
     scrub_stack_below();  // the body's dead frames may still hold keys or plaintext
     try {
       done(std::move(outcome));

@@ -11,6 +11,7 @@
 #include "app/command_outcome.h"
 #include "app/layer.h"
 #include "app/thread_pool.h"
+#include "library/watch.h"
 
 namespace mv::app {
 
@@ -22,13 +23,15 @@ class Dispatcher {
 
   // Returns at once; `done` runs on a worker thread with the outcome. An unknown
   // name is refused at once with a plain-English text, on the caller's thread.
-  void submit(std::string_view name, nlohmann::json args, Done done);
+  // `report` hears of the command's progress (on the worker thread); a cancel
+  // sent after this call reaches the command.
+  void submit(std::string_view name, nlohmann::json args, Done done, Watch::Report report = {});
 
   // The same on the calling thread.
-  CommandOutcome run(std::string_view name, nlohmann::json& args);
+  CommandOutcome run(std::string_view name, nlohmann::json& args, Watch watch = {});
 
  private:
-  CommandOutcome run_body(std::string_view name, nlohmann::json& args);
+  CommandOutcome run_body(std::string_view name, nlohmann::json& args, Watch& watch);
 
   AppState& app_;
   ThreadPool locking_pool_;

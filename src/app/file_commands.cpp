@@ -1,4 +1,6 @@
 // inspect_path, hide_file, restore_file and open_file.
+#include <utility>
+
 #include "app/command_bodies.h"
 #include "app/layer.h"
 #include "base/json_writer.h"
@@ -9,7 +11,7 @@
 
 namespace mv::app {
 
-CommandOutcome cmd_inspect_path(OpenVault& vault, CommandArgs& args) {
+CommandOutcome cmd_inspect_path(OpenVault& vault, CommandArgs& args, Watch&) {
   auto source = validate_source(vault, args.text(0).str());
   if (!source) return std::unexpected(source.error());
   JsonText out = "{";
@@ -22,17 +24,18 @@ CommandOutcome cmd_inspect_path(OpenVault& vault, CommandArgs& args) {
   return out;
 }
 
-CommandOutcome cmd_hide_file(OpenVault& vault, CommandArgs& args) {
-  return hide_file(vault, args.text(0).str(), args.optional_text(1));
+CommandOutcome cmd_hide_file(OpenVault& vault, CommandArgs& args, Watch& watch) {
+  return hide_file(vault, args.text(0).str(), args.optional_text(1), std::move(watch));
 }
 
-CommandOutcome cmd_restore_file(OpenVault& vault, CommandArgs& args) {
-  return null_or_message(restore_file(vault, args.text(0).view(), args.text(1).str()));
+CommandOutcome cmd_restore_file(OpenVault& vault, CommandArgs& args, Watch& watch) {
+  return null_or_message(restore_file(vault, args.text(0).view(), args.text(1).str(), std::move(watch)));
 }
 
-CommandOutcome cmd_open_file(OpenVault& vault, CommandArgs& args) {
-  return null_or_message(open_file(vault, args.text(0).view(),
-                                   [](const std::filesystem::path& copy) { return launch_default_for_file(copy); }));
+CommandOutcome cmd_open_file(OpenVault& vault, CommandArgs& args, Watch& watch) {
+  return null_or_message(open_file(
+      vault, args.text(0).view(), [](const std::filesystem::path& copy) { return launch_default_for_file(copy); },
+      std::move(watch)));
 }
 
 Status check_restore_args(const VaultState& state, CommandArgs& args) {

@@ -7,11 +7,11 @@
 
 namespace mv::app {
 
-DeferredOutcome cmd_list_files(OpenVault& vault, CommandArgs&) {
+DeferredOutcome cmd_list_files(OpenVault& vault, CommandArgs&, Watch&) {
   return [listing = copy_listing(vault.unlocked.index)] { return write_listing(listing); };
 }
 
-CommandOutcome cmd_create_folder(OpenVault& vault, CommandArgs& args) {
+CommandOutcome cmd_create_folder(OpenVault& vault, CommandArgs& args, Watch&) {
   auto folder = create_folder(vault, args.text(0).view(), args.optional_text(1));
   if (!folder) return std::unexpected(folder.error());
   JsonText out;
@@ -19,15 +19,15 @@ CommandOutcome cmd_create_folder(OpenVault& vault, CommandArgs& args) {
   return out;
 }
 
-CommandOutcome cmd_rename_folder(OpenVault& vault, CommandArgs& args) {
+CommandOutcome cmd_rename_folder(OpenVault& vault, CommandArgs& args, Watch&) {
   return null_or_message(rename_folder(vault, args.text(0).view(), args.text(1).view()));
 }
 
-CommandOutcome cmd_delete_folder(OpenVault& vault, CommandArgs& args) {
+CommandOutcome cmd_delete_folder(OpenVault& vault, CommandArgs& args, Watch&) {
   return null_or_message(delete_folder(vault, args.text(0).view()));
 }
 
-CommandOutcome cmd_move_items(OpenVault& vault, CommandArgs& args) {
+CommandOutcome cmd_move_items(OpenVault& vault, CommandArgs& args, Watch&) {
   return null_or_message(move_items(vault, args.text_list(0), args.text_list(1), args.optional_text(2)));
 }
 

@@ -32,4 +32,9 @@ CommandOutcome cmd_open_support(VaultState&, CommandArgs&) {
   return json_null();
 }
 
+CommandOutcome cmd_cancel(VaultState& state, CommandArgs&) {
+  state.cancels.fetch_add(1);
+  return json_null();
+}
+
 }  // namespace mv::app

@@ -21,12 +21,12 @@ DeferredOutcome url_or_null(Result<std::optional<std::string>> answer) {
 
 }  // namespace
 
-DeferredOutcome cmd_thumbnail(OpenVault& vault, CommandArgs& args) {
-  return url_or_null(thumbnail(vault, args.text(0).view()));
+DeferredOutcome cmd_thumbnail(OpenVault& vault, CommandArgs& args, Watch& watch) {
+  return url_or_null(thumbnail(vault, args.text(0).view(), watch));
 }
 
-DeferredOutcome cmd_preview(OpenVault& vault, CommandArgs& args) {
-  return url_or_null(preview(vault, args.text(0).view()));
+DeferredOutcome cmd_preview(OpenVault& vault, CommandArgs& args, Watch& watch) {
+  return url_or_null(preview(vault, args.text(0).view(), watch));
 }
 
 }  // namespace mv::app

@@ -72,7 +72,7 @@ Result<std::unique_ptr<Session>> Session::open() {
   return std::make_unique<Session>(std::move(*app));
 }
 
-void Session::submit(std::string_view cmd, nlohmann::json args, Done done) {
+void Session::submit(std::string_view cmd, nlohmann::json args, Done done, Watch::Report report) {
   bool closing = false;
   {
     std::lock_guard lock(mutex_);
@@ -88,14 +88,17 @@ void Session::submit(std::string_view cmd, nlohmann::json args, Done done) {
     done(std::unexpected(std::string(kClosingText)));
     return;
   }
-  dispatcher_.submit(cmd, std::move(args), [this, done = std::move(done)](CommandOutcome outcome) {
-    try {
-      done(std::move(outcome));
-    } catch (...) {
-      // The requester's delivery failed; the command has still ended.
-    }
-    finished();
-  });
+  dispatcher_.submit(
+      cmd, std::move(args),
+      [this, done = std::move(done)](CommandOutcome outcome) {
+        try {
+          done(std::move(outcome));
+        } catch (...) {
+          // The requester's delivery failed; the command has still ended.
+        }
+        finished();
+      },
+      std::move(report));
 }
 
 CommandOutcome Session::call(std::string_view cmd, nlohmann::json args) {

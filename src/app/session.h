@@ -82,7 +82,8 @@ class Session {
   // this one, for a name no command has). The command counts as in flight
   // until `done` has returned. Once closing has begun, nothing new runs and
   // `done` gets an error at once.
-  void submit(std::string_view cmd, nlohmann::json args, Done done);
+  // `report`, when given, hears of the command's progress on the worker thread.
+  void submit(std::string_view cmd, nlohmann::json args, Done done, Watch::Report report = {});
   // Submits and waits for the outcome.
   CommandOutcome call(std::string_view cmd, nlohmann::json args);
 

@@ -49,6 +49,7 @@ inline constexpr std::string_view blobCorrupt = "O arquivo protegido está corro
 inline constexpr std::string_view blobMissing = "Arquivo protegido não encontrado.";
 inline constexpr std::string_view badName = "Nome de arquivo inválido.";
 inline constexpr std::string_view sourceChanged = "O arquivo foi modificado enquanto era protegido. Nada foi alterado.";
+inline constexpr std::string_view cancelled = "A operação foi cancelada. Nada foi alterado.";
 
 struct CatalogueEntry {
   std::string_view key;
@@ -57,7 +58,7 @@ struct CatalogueEntry {
 
 // In the order of the page's `errors` table.
 // clang-format off
-inline constexpr std::array<CatalogueEntry, 36> catalogue{{
+inline constexpr std::array<CatalogueEntry, 37> catalogue{{
     {"browser", browser},         {"io", io},
     {"locked", locked},           {"exists", exists},
     {"minKey", minKey},           {"createFail", createFail},
@@ -76,6 +77,7 @@ inline constexpr std::array<CatalogueEntry, 36> catalogue{{
     {"tooBig", tooBig},           {"writeFail", writeFail},
     {"blobCorrupt", blobCorrupt}, {"blobMissing", blobMissing},
     {"badName", badName},         {"sourceChanged", sourceChanged},
+    {"cancelled", cancelled},
 }};
 // clang-format on
 

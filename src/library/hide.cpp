@@ -12,6 +12,7 @@
 #include "library/layer.h"
 #include "library/listing.h"
 #include "library/path_inside.h"
+#include "library/watch.h"
 #include "platform/file_ops.h"
 #include "platform/random.h"
 
@@ -57,12 +58,14 @@ void remove_quietly(const fs::path& file) noexcept { (void)remove_file(file); }
 
 // Steps 6 to 9: the blob exists under its final name, verified and durable, or
 // nothing is left in "files". The source stays open for the caller's last check.
-Status write_verified_blob(int source, const fs::path& partial, const fs::path& blob, const Key32& key,
-                           std::string_view id, std::uint64_t& size) {
+Status write_verified_blob(int source, std::uint64_t expected_size, const fs::path& partial, const fs::path& blob,
+                           const Key32& key, std::string_view id, Watch& watch, std::uint64_t& size) {
   FdSource reader(source, CachePolicy::drop_behind);  // deleted once hidden
+  // Writing and reading back take about as long: each is half of the way.
+  WatchedSource watched(reader, watch, {0, expected_size, 2});
 
-  auto written = write_protected_stream(reader, partial, key, id);
-  if (!written) return std::unexpected(written.error());
+  auto written = write_protected_stream(watched, partial, key, id);
+  if (!written) return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : written.error());
 
   // What decrypts from the vault's copy must be exactly what was read, even if
   // another program changed the file meanwhile. Every chunk authenticates under
@@ -70,10 +73,13 @@ Status write_verified_blob(int source, const fs::path& partial, const fs::path& 
   // of what was read: the second check also catches a fault of our own that
   // sealed other bytes than it read (the digest is taken on its own thread).
   DiscardSink discard;
-  auto read_back = read_protected_stream(partial, key, id, discard, CachePolicy::keep, Digest::compute);
-  if (!read_back) return std::unexpected(read_back.error());
+  WatchedSink checked(discard, watch, {expected_size / 2, expected_size, 2});
+  auto read_back = read_protected_stream(partial, key, id, checked, CachePolicy::keep, Digest::compute);
+  if (!read_back) return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : read_back.error());
   if (read_back->size != written->size || !read_back->digest || *read_back->digest != written->digest)
     return fail(msg::validate);
+  // The last moment a cancel is heard: from the rename on, hiding completes.
+  if (watch.cancelled()) return fail(msg::cancelled);
 
   if (!rename_file(partial, blob)) return fail(msg::io);
   // The source is deleted later on the strength of this rename.
@@ -114,7 +120,8 @@ Result<SourceInfo> validate_source(const OpenVault& vault, const fs::path& path)
   return SourceInfo{name.native(), target->size};
 }
 
-Result<std::string> hide_file(OpenVault& vault, const fs::path& path, const std::optional<std::string>& folder) {
+Result<std::string> hide_file(OpenVault& vault, const fs::path& path, const std::optional<std::string>& folder,
+                              Watch watch) {
   auto source = validate_source(vault, path);
   if (!source) return std::unexpected(source.error());
   auto& index = vault.unlocked.index;
@@ -142,7 +149,8 @@ Result<std::string> hide_file(OpenVault& vault, const fs::path& path, const std:
   UniqueFd source_file = std::move(*opened);
 
   std::uint64_t size = 0;
-  if (auto stored = write_verified_blob(source_file.get(), partial, blob, key, *id, size); !stored) {
+  if (auto stored = write_verified_blob(source_file.get(), at_start.size, partial, blob, key, *id, watch, size);
+      !stored) {
     remove_quietly(partial);
     return std::unexpected(stored.error());
   }
@@ -179,6 +187,7 @@ Result<std::string> hide_file(OpenVault& vault, const fs::path& path, const std:
     return fail(unchanged ? msg::cantRemove : msg::sourceChanged);
   }
 
+  watch.progress(size, size);
   std::string view;
   append_file_view(view, index.entries.back());
   return view;

@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "library/layer.h"
 #include "library/vault_state.h"
+#include "library/watch.h"
 
 namespace mv::library {
 
@@ -26,7 +27,9 @@ struct SourceInfo {
 Result<SourceInfo> validate_source(const OpenVault& vault, const std::filesystem::path& path);
 
 // The FileView JSON of the new entry.
+// `watch` hears of the bytes written and read back, and may stop the hiding
+// until the blob takes its final name ("cancelled", with nothing changed).
 Result<std::string> hide_file(OpenVault& vault, const std::filesystem::path& path,
-                              const std::optional<std::string>& folder);
+                              const std::optional<std::string>& folder, Watch watch = {});
 
 }  // namespace mv::library

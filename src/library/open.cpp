@@ -8,6 +8,7 @@
 #include "format/ids.h"
 #include "library/blob_stream.h"
 #include "library/layer.h"
+#include "library/watch.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"
 
@@ -18,21 +19,23 @@ namespace {
 
 // The copy at `copy` holds the whole plaintext; it is not synced, since it
 // lives only until the temporary folder is removed.
-Status write_copy(const fs::path& copy, const fs::path& blob, const Key32& key, std::string_view id) {
+Status write_copy(const fs::path& copy, const fs::path& blob, const Key32& key, std::string_view id, std::uint64_t size,
+                  Watch& watch) {
   auto created = create_private_file(copy, Creation::exclusive);
   if (!created) return fail(msg::io);
   UniqueFd fd = std::move(*created);
-  FileSink sink(fd.get());
+  FileSink file(fd.get());
+  WatchedSink sink(file, watch, {0, size, 1});
   if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::keep, Digest::skip); !digest)
-    return std::unexpected(digest.error());
-  if (!sink.flush()) return fail(msg::io);
+    return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : digest.error());
+  if (!file.flush()) return fail(msg::io);
   if (!fd.close()) return fail(msg::io);
   return {};
 }
 
 }  // namespace
 
-Status open_file(const OpenVault& vault, std::string_view id, const FileLauncher& launch) {
+Status open_file(const OpenVault& vault, std::string_view id, const FileLauncher& launch, Watch watch) {
   auto found = entry_and_key(vault.unlocked.index, id);
   if (!found) return std::unexpected(found.error());
   const Entry& entry = found->entry;
@@ -48,7 +51,10 @@ Status open_file(const OpenVault& vault, std::string_view id, const FileLauncher
   const fs::path folder = vault.temp_dir / *folder_id;
   if (!create_private_dir(folder)) return fail(msg::io);
   const fs::path copy = folder / name;
-  if (auto written = write_copy(copy, blob_path(vault.vault_dir, entry.id), found->key, entry.id); !written) {
+  auto written = write_copy(copy, blob_path(vault.vault_dir, entry.id), found->key, entry.id, entry.size, watch);
+  // The copy is whole: a cancel heard now still leaves nothing behind.
+  if (written && watch.cancelled()) written = fail(msg::cancelled);
+  if (!written) {
     remove_private_tree(folder);
     return written;
   }

@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "library/layer.h"
 #include "library/vault_state.h"
+#include "library/watch.h"
 
 namespace mv::library {
 
@@ -15,7 +16,9 @@ namespace mv::library {
 using FileLauncher = std::function<bool(const std::filesystem::path&)>;
 
 // Decrypts the file to temp_dir/<fresh uuid>/<last component of its name> and
-// hands that copy to `launch`. The vault is not changed.
-Status open_file(const OpenVault& vault, std::string_view id, const FileLauncher& launch);
+// hands that copy to `launch`. The vault is not changed. `watch` hears of the
+// bytes written and may stop it before the launch ("cancelled", with the copy's
+// folder removed).
+Status open_file(const OpenVault& vault, std::string_view id, const FileLauncher& launch, Watch watch = {});
 
 }  // namespace mv::library

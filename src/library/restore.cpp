@@ -11,6 +11,7 @@
 #include "library/layer.h"
 #include "library/path_inside.h"
 #include "library/thumbnail.h"
+#include "library/watch.h"
 #include "platform/file_ops.h"
 
 namespace mv::library {
@@ -19,15 +20,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // Steps 6 to 8: the transient file holds the whole plaintext on the disk.
-Status write_transient(const fs::path& transient, const fs::path& blob, const Key32& key, std::string_view id) {
+Status write_transient(const fs::path& transient, const fs::path& blob, const Key32& key, std::string_view id,
+                       std::uint64_t size, Watch& watch) {
   // The restored file holds what the user protected: private until they change it.
   auto created = create_private_file(transient, Creation::replace);
   if (!created) return fail(msg::cantSave);
   UniqueFd fd = std::move(*created);
-  FileSink sink(fd.get(), CachePolicy::drop_behind);
+  FileSink file(fd.get(), CachePolicy::drop_behind);
+  WatchedSink sink(file, watch, {0, size, 1});
   if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::drop_behind, Digest::skip); !digest)
-    return std::unexpected(digest.error());
-  if (!sink.flush()) return fail(msg::cantSave);
+    return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : digest.error());
+  if (!file.flush()) return fail(msg::cantSave);
   if (!sync_file(fd.get())) return fail(msg::io);
   if (!fd.close()) return fail(msg::io);
   return {};
@@ -53,7 +56,7 @@ Status check_restore_destination(const fs::path& dest, const fs::path& vault_dir
   return {};
 }
 
-Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest) {
+Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest, Watch watch) {
   if (auto refused = check_restore_destination(dest, vault.vault_dir, vault.temp_dir); !refused) return refused;
   const fs::path folder = dest.parent_path();
   auto transient_id = new_id();
@@ -69,9 +72,16 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest)
   const fs::path name = dest.filename();
   if (name.empty() || name == "." || name == "..") return fail(msg::cantSave);
 
-  if (auto written = write_transient(transient, blob_path(vault.vault_dir, file_id), found->key, file_id); !written) {
+  if (auto written = write_transient(transient, blob_path(vault.vault_dir, file_id), found->key, file_id,
+                                     found->entry.size, watch);
+      !written) {
     (void)remove_file(transient);
     return written;
+  }
+  // The last moment a cancel is heard: once the file is in place, restoring completes.
+  if (watch.cancelled()) {
+    (void)remove_file(transient);
+    return fail(msg::cancelled);
   }
   if (!rename_file(transient, dest)) {
     (void)remove_file(transient);

@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "library/layer.h"
 #include "library/vault_state.h"
+#include "library/watch.h"
 
 namespace mv::library {
 
@@ -22,6 +23,8 @@ Status check_restore_destination(const std::filesystem::path& dest, const std::f
 // Writes the file to `dest`, replacing what is there, then removes its entry,
 // blob and thumbnail from the vault. When the index cannot be saved afterwards
 // it succeeds anyway, with the file both at `dest` and still in the vault.
-Status restore_file(OpenVault& vault, std::string_view id, const std::filesystem::path& dest);
+// `watch` hears of the bytes written and may stop the restore until the file
+// is renamed into place ("cancelled", with no transient file left).
+Status restore_file(OpenVault& vault, std::string_view id, const std::filesystem::path& dest, Watch watch = {});
 
 }  // namespace mv::library

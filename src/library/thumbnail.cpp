@@ -69,7 +69,7 @@ std::filesystem::path thumbnail_path(const std::filesystem::path& vault_dir, std
 
 std::string thumbnail_associated_data(std::string_view id) { return std::string(id) + std::string(kThumbnailMarker); }
 
-Result<std::optional<std::string>> thumbnail(OpenVault& vault, std::string_view id) {
+Result<std::optional<std::string>> thumbnail(OpenVault& vault, std::string_view id, const Watch& watch) {
   auto& thumbnails = vault.unlocked.thumbnails;
   if (const auto cached = thumbnails.find(std::string(id)); cached != thumbnails.end()) {
     if (cached->second.empty()) return std::optional<std::string>();
@@ -84,8 +84,10 @@ Result<std::optional<std::string>> thumbnail(OpenVault& vault, std::string_view 
   if (renderable(entry, kThumbnailLimits)) {
     auto jpeg = read_sealed_thumbnail(vault.vault_dir, entry.id, key);
     if (!jpeg) {
+      if (watch.cancelled()) return fail(msg::cancelled);
       auto made = render_blob(vault.vault_dir, entry, key, kThumbnailLimits);
       if (!made) return std::unexpected(made.error());
+      if (watch.cancelled()) return fail(msg::cancelled);
       jpeg = std::move(*made);
       if (jpeg) seal_thumbnail(vault.vault_dir, entry.id, key, *jpeg);
     }
@@ -95,15 +97,17 @@ Result<std::optional<std::string>> thumbnail(OpenVault& vault, std::string_view 
   return answer;
 }
 
-Result<std::optional<std::string>> preview(OpenVault& vault, std::string_view id) {
+Result<std::optional<std::string>> preview(OpenVault& vault, std::string_view id, const Watch& watch) {
   const Entry* entry = find_entry(vault.unlocked.index, id);
   if (entry == nullptr) return fail(msg::notFound);
   // Decided before the key is looked at or the blob is read.
   if (!renderable(*entry, kPreviewLimits)) return std::optional<std::string>();
   const auto key = decode_file_key(entry->key);
   if (!key) return std::unexpected(key.error());
+  if (watch.cancelled()) return fail(msg::cancelled);
   auto jpeg = render_blob(vault.vault_dir, *entry, *key, kPreviewLimits);
   if (!jpeg) return std::unexpected(jpeg.error());
+  if (watch.cancelled()) return fail(msg::cancelled);
   if (!*jpeg) return std::optional<std::string>();
   return std::optional<std::string>(jpeg_data_url(std::move(**jpeg)));
 }

@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "library/layer.h"
 #include "library/vault_state.h"
+#include "library/watch.h"
 
 namespace mv::library {
 
@@ -35,10 +36,12 @@ std::string thumbnail_associated_data(std::string_view id);
 // picture by name, too large, or not decodable); both answers are remembered
 // until the vault is locked. Fails, remembering nothing, when the vault is
 // locked, the id is unknown, its key text is damaged or its blob unreadable.
-Result<std::optional<std::string>> thumbnail(OpenVault& vault, std::string_view id);
+Result<std::optional<std::string>> thumbnail(OpenVault& vault, std::string_view id, const Watch& watch = {});
 
 // The data URL of a large rendering of the entry, or nothing when it cannot be
 // previewed. Keeps nothing, in memory or on disk.
-Result<std::optional<std::string>> preview(OpenVault& vault, std::string_view id);
+// Both check `watch` before and after rendering: a picture's render is short,
+// and a cancelled one answers "cancelled" and leaves nothing remembered.
+Result<std::optional<std::string>> preview(OpenVault& vault, std::string_view id, const Watch& watch = {});
 
 }  // namespace mv::library

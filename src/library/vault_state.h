@@ -1,5 +1,7 @@
 #pragma once
 // What the one lock of the application guards.
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +27,9 @@ struct VaultState {
   std::filesystem::path vault_dir;
   std::filesystem::path temp_dir;
   std::optional<UnlockedVault> unlocked;
+  // How many cancels have been asked for. The one member read and changed
+  // without the lock: a cancel must reach a command that holds it.
+  std::atomic<std::uint64_t> cancels{0};
 };
 
 // An unlocked vault and the folders it lives in: what every command after

@@ -1,8 +1,11 @@
 // The headless command runner: the window's dispatcher without the window.
 // Reads one request a line, {"cmd": "...", "args": {...}}, and answers each with
-// one line, {"ok": value} or {"err": "message"}, in order. At the end of the
-// input, or on SIGTERM, SIGINT or SIGHUP, it locks the vault as closing the
-// window does.
+// one line, {"ok": value} or {"err": "message"}. A request may carry "id" (echoed
+// in its answer) and "progress": true (progress lines before the answer). The
+// next line is read while a command runs, so "cancel" reaches it; the commands
+// that take the vault's lock still run and answer in the order asked. At the
+// end of the input, or on SIGTERM, SIGINT or SIGHUP, it locks the vault as
+// closing the window does.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +21,7 @@
 #include "base/secure.h"
 #include "platform/process_guard.h"
 #include "tools/layer.h"
+#include "tools/runner_queue.h"
 
 // The runner sees the app layer and everything below it.
 using namespace mv::tools;
@@ -103,12 +107,6 @@ class LineReader {
   bool eof_ = false;
 };
 
-std::string handle(Session& session, std::string& line) {
-  auto request = parse_request(line);  // wipes the line: it may carry the user's key
-  if (!request) return err_envelope(describe(request.error(), kRunnerWording));
-  return envelope(session.call(request->cmd, std::move(request->args)));
-}
-
 }  // namespace
 
 int main() {
@@ -119,10 +117,18 @@ int main() {
     std::cerr << session.error() << '\n';
     return 1;
   }
+  RunnerQueue queue(**session, [](const std::string& line) { std::cout << line << std::endl; });
   LineReader input;
   while (auto line = input.next()) {
     if (line->find_first_not_of(" \t\r") == std::string::npos) continue;
-    std::cout << handle(**session, *line) << std::endl;
+    queue.take(*line);  // wipes the line: it may carry the user's key
+  }
+  // Asked to end, the runner reads nothing more, and the requests still
+  // waiting for their turn are answered without being run.
+  if (stop_requested) {
+    queue.abandon_waiting();
+  } else {
+    queue.drain();
   }
   (*session)->close();
   return 0;

@@ -45,9 +45,7 @@ TEST(BadInput, EveryCommandRefusesMalformedArgumentsWithOneMessage) {
 
   int calls = 0;
   for (const CommandSpec& command : all_commands()) {
-    if (command.name == "open_support" || command.name == "lock" || command.name == "status" ||
-        command.name == "list_files")
-      continue;  // no arguments to get wrong
+    if (command.args().empty()) continue;  // no arguments to get wrong
     SCOPED_TRACE(std::string(command.name));
     std::vector<nlohmann::json> inputs;
     inputs.push_back(nlohmann::json::object());  // every key missing

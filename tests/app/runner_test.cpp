@@ -133,6 +133,61 @@ TEST(Runner, ArgumentChecksThatNeedNoKeyComeBeforeLocked) {
   }
 }
 
+// Requests sent together answer in the order asked, each with its id.
+TEST(Runner, AnswersEchoTheRequestsIdsInOrder) {
+  test::TempDir home;
+  test::Runner runner(home.path());
+  runner.send_raw(R"({"id":1,"cmd":"status"})");
+  runner.send_raw(R"({"id":["two"],"cmd":"create_vault","args":{"key":"correct horse"}})");
+  runner.send_raw(R"({"cmd":"status"})");
+  runner.send_raw(R"({"id":{"n":4},"cmd":"list_files"})");
+  runner.send_raw(R"({"id":5,"cmd":3})");
+  EXPECT_EQ(runner.next_line(), R"({"id":1,"ok":"none"})");
+  EXPECT_EQ(runner.next_line(), R"({"id":["two"],"ok":null})");
+  EXPECT_EQ(runner.next_line(), R"({"ok":"unlocked"})");
+  EXPECT_EQ(runner.next_line(), R"({"id":{"n":4},"ok":{"folders":[],"files":[]}})");
+  EXPECT_EQ(runner.next_line(), R"({"id":5,"err":"invalid request: \"cmd\" must be a string"})");
+}
+
+// The runner reads on while a hide runs: a cancel reaches it, and the file
+// stays where it was.
+TEST(Runner, ACancelStopsTheRunningHideThatReportsItsProgress) {
+  test::TempDir home;
+  test::Runner runner(home.path());
+  ASSERT_TRUE(runner.call("create_vault", {{"key", "correct horse"}}).ok);
+  const auto source = home.path() / "large.bin";
+  { std::ofstream(source).put('x'); }
+  std::filesystem::resize_file(source, std::uint64_t{512} << 20);  // read as zeros, written in full
+
+  runner.send_raw(
+      nlohmann::json{{"id", 7}, {"progress", true}, {"cmd", "hide_file"}, {"args", {{"path", source}}}}.dump());
+  const auto first = nlohmann::json::parse(runner.next_line());
+  ASSERT_TRUE(first.contains("progress")) << first;
+  runner.send_raw(R"({"id":"c","cmd":"cancel"})");
+
+  std::uint64_t done = first["progress"]["done"];
+  bool cancel_answered = false;
+  nlohmann::json answer;
+  while (answer.is_null() || !cancel_answered) {
+    const auto line = nlohmann::json::parse(runner.next_line());
+    if (line.contains("progress")) {
+      EXPECT_EQ(line["progress"]["id"], 7);
+      EXPECT_EQ(line["progress"]["total"], std::uint64_t{512} << 20);
+      EXPECT_GE(line["progress"]["done"].get<std::uint64_t>(), done);
+      done = line["progress"]["done"];
+    } else if (line["id"] == "c") {
+      EXPECT_EQ(line, nlohmann::json::parse(R"({"id":"c","ok":null})"));
+      cancel_answered = true;
+    } else {
+      answer = line;
+    }
+  }
+  EXPECT_EQ(answer, (nlohmann::json{{"id", 7}, {"err", msg::cancelled}}));
+  EXPECT_EQ(std::filesystem::file_size(source), std::uint64_t{512} << 20);
+  EXPECT_EQ(runner.call("list_files").value["files"].size(), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(runner.vault_dir() / "files"));
+}
+
 TEST(Runner, InvalidRequestLinesGetOneErrorLineEach) {
   test::TempDir home;
   test::Runner runner(home.path());

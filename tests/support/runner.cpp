@@ -62,10 +62,14 @@ Runner::Runner(const std::filesystem::path& home, std::map<std::string, std::str
 Runner::~Runner() { finish(); }
 
 std::string Runner::raw(const std::string& line) {
+  send_raw(line);
+  return next_line();
+}
+
+void Runner::send_raw(const std::string& line) {
   std::fputs(line.c_str(), to_child_);
   std::fputc('\n', to_child_);
   std::fflush(to_child_);
-  return next_line();
 }
 
 std::string Runner::next_line() {

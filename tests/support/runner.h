@@ -33,6 +33,8 @@ class Runner {
   Answer call(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
   // Sends a raw line and returns the raw answer line.
   std::string raw(const std::string& line);
+  // Sends a raw line without waiting for anything.
+  void send_raw(const std::string& line);
   // Reads the next answer line (after send()).
   std::string next_line();
   // Sends a request without waiting for its answer.

@@ -70,6 +70,8 @@ export const backend = {
     call<null>("move_items", { files, folders, target }),
   thumbnail: (id: string) => call<string | null>("thumbnail", { id }),
   preview: (id: string) => call<string | null>("preview", { id }),
+  // Asks the hides, restores, opens and pictures under way to stop; they answer "cancelled".
+  cancel: () => call<null>("cancel"),
 };
 
 // The support buttons fire and forget: neither the answer nor a failure is shown.

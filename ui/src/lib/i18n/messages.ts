@@ -39,6 +39,7 @@ export const errorKeys = [
   "blobMissing",
   "badName",
   "sourceChanged",
+  "cancelled",
 ] as const;
 
 export type ErrorKey = (typeof errorKeys)[number];

@@ -183,5 +183,6 @@ export const de: Messages = {
     blobMissing: "Geschützte Datei nicht gefunden.",
     badName: "Ungültiger Dateiname.",
     sourceChanged: "Die Datei wurde geändert, während sie geschützt wurde. Es wurde nichts geändert.",
+    cancelled: "Der Vorgang wurde abgebrochen. Es wurde nichts geändert.",
   },
 };

@@ -179,5 +179,6 @@ export const en: Messages = {
     blobMissing: "Protected file not found.",
     badName: "Invalid file name.",
     sourceChanged: "The file was changed while it was being protected. Nothing was changed.",
+    cancelled: "The operation was cancelled. Nothing was changed.",
   },
 };

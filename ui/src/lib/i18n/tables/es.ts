@@ -181,5 +181,6 @@ export const es: Messages = {
     blobMissing: "Archivo protegido no encontrado.",
     badName: "Nombre de archivo no válido.",
     sourceChanged: "El archivo cambió mientras se protegía. No se ha cambiado nada.",
+    cancelled: "La operación se canceló. No se ha cambiado nada.",
   },
 };

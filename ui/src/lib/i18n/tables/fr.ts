@@ -182,5 +182,6 @@ export const fr: Messages = {
     blobMissing: "Fichier protégé introuvable.",
     badName: "Nom de fichier non valide.",
     sourceChanged: "Le fichier a changé pendant sa protection. Rien n'a été modifié.",
+    cancelled: "L'opération a été annulée. Rien n'a été modifié.",
   },
 };

@@ -182,5 +182,6 @@ export const it: Messages = {
     blobMissing: "File protetto non trovato.",
     badName: "Nome file non valido.",
     sourceChanged: "Il file è stato modificato mentre veniva protetto. Non è stato modificato nulla.",
+    cancelled: "L'operazione è stata annullata. Non è stato modificato nulla.",
   },
 };

@@ -181,5 +181,6 @@ export const pt: Messages = {
     blobMissing: "Arquivo protegido não encontrado.",
     badName: "Nome de arquivo inválido.",
     sourceChanged: "O arquivo foi modificado enquanto era protegido. Nada foi alterado.",
+    cancelled: "A operação foi cancelada. Nada foi alterado.",
   },
 };
