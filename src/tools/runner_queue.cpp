@@ -119,13 +119,14 @@ void RunnerQueue::drain() {
 void RunnerQueue::abandon_waiting() {
   std::deque<Request> dropped;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     dropped.swap(waiting_);
-    unanswered_ -= dropped.size();
+    // The running commands answer first: they were asked for before these.
+    idle_.wait(lock, [&] { return unanswered_ == dropped.size(); });
+    unanswered_ = 0;
   }
   const CommandOutcome closing = std::unexpected(std::string(kClosingText));
   for (const auto& request : dropped) write(answer_line(request.has_id ? &request.id : nullptr, closing));
-  drain();
 }
 
 void RunnerQueue::write(const std::string& line) {

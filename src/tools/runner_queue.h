@@ -32,8 +32,8 @@ class RunnerQueue {
 
   // Waits until every request taken so far has answered.
   void drain();
-  // Answers the requests still waiting for their turn with the closing text
-  // and waits for the running one.
+  // Waits for the running commands, then answers the requests still waiting
+  // for their turn with the closing text instead of running them.
   void abandon_waiting();
 
  private:
