@@ -6,12 +6,13 @@
 //   make-vault [--files N] [--folders F] [--key TEXT] [--blobs]
 //
 // The vault goes where the app looks for it ($XDG_DATA_HOME, see README), which
-// must hold no vault yet. Files are spread evenly over F top-level folders (none:
-// all at the top level). Without --blobs only the index is written: listing,
-// sorting, search and selection see every file, while opening one, or asking for
-// its thumbnail, reports that its protected data is missing. With --blobs each
-// file also gets its sealed blob of a few bytes (one synced write per file, so
-// slow on a disk at large N).
+// must hold no vault yet. There are F folders at the top level; file i goes to
+// folder i mod (F + 1), the last of those places being the top level itself
+// (F = 0: every file at the top level; F = 1: half in the folder, half beside it). Without --blobs only the index is
+// written: listing, sorting, search and selection see every file, while opening one, or asking for its thumbnail,
+// reports that its protected data is missing. With --blobs each file also gets its sealed blob of a few bytes (one
+// synced write per file, so slow on a disk at large N).
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -66,8 +67,11 @@ bool parse_options(int argc, char** argv, Options& options) {
 }
 
 // Names like a photo library's, with accents and capitals for search to fold.
-std::string file_name(std::size_t i, std::mt19937_64& rng) {
-  const std::string n = std::to_string(100000 + i).substr(1);
+// The number is zero-padded to one width, so each number, as text, is found in
+// one name only.
+std::string file_name(std::size_t i, std::size_t width, std::mt19937_64& rng) {
+  std::string n = std::to_string(i);
+  if (n.size() < width) n.insert(0, width - n.size(), '0');
   switch (rng() % 4) {
     case 0: return "IMG_" + n + ".JPG";
     case 1: return "Férias " + n + ".jpg";
@@ -85,6 +89,7 @@ mv::Status add_files(mv::VaultState& state, const Options& options) {
     index.folders.push_back({*id, "Álbum " + std::to_string(f + 1), std::nullopt, now});
   }
   std::mt19937_64 rng(options.files);
+  const std::size_t width = std::max<std::size_t>(5, std::to_string(options.files > 0 ? options.files - 1 : 0).size());
   index.entries.reserve(options.files);
   for (std::size_t i = 0; i < options.files; ++i) {
     auto id = mv::new_id();
@@ -100,14 +105,14 @@ mv::Status add_files(mv::VaultState& state, const Options& options) {
     }
     mv::Entry entry;
     entry.id = *id;
-    entry.name = mv::SecretString(file_name(i, rng));
+    entry.name = mv::SecretString(file_name(i, width, rng));
     entry.size = content.size();
     std::string key_text;
     mv::base64_encode_append(key.span(), key_text);
     entry.key = mv::SecretString(std::move(key_text));
     entry.added = now;
     entry.modified = now - i;
-    if (options.folders > 0) entry.folder = index.folders[i % options.folders].id;
+    if (const auto place = i % (options.folders + 1); place < options.folders) entry.folder = index.folders[place].id;
     index.entries.push_back(std::move(entry));
   }
   return mv::save_index(state.unlocked, state.vault_dir);
