@@ -2,6 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import type { Messages } from "../../../lib/i18n/messages";
 import { EmptyState, ItemView } from "./components/ItemView";
 import { Toolbar, type View } from "./components/Toolbar";
+import { readView, storeView } from "./viewChoice";
 import { ContextMenu } from "./dialogs/ContextMenu";
 import { FolderNameDialog } from "./dialogs/FolderNameDialog";
 import { HideDialog } from "./dialogs/HideDialog";
@@ -27,24 +28,7 @@ import { moveSelection, toggleKey } from "./selection";
 import "./explorer.css";
 
 export { listingDrawnMark, listingMark } from "./hooks/useListing";
-
-const viewStorageKey = "vq-view";
-
-function readView(): View {
-  try {
-    return localStorage.getItem(viewStorageKey) === "grid" ? "grid" : "list";
-  } catch {
-    return "list";
-  }
-}
-
-function storeView(view: View) {
-  try {
-    localStorage.setItem(viewStorageKey, view);
-  } catch {
-    // Not remembered, then; the view still switches.
-  }
-}
+export { searchDrawnMark } from "./hooks/useSearch";
 
 export interface ExplorerProps {
   t: Messages;
