@@ -1,5 +1,6 @@
 import type { Messages } from "../../../lib/i18n/messages";
 import { typeLabel } from "./fileTypes";
+import { sortByName } from "./nameOrder";
 import { fileKey, fileTime, folderKey, type FileView, type FolderId, type FolderObj, type Listing, type VisibleItem } from "./model";
 
 export type SortKey = "name" | "date" | "type" | "size";
@@ -47,11 +48,11 @@ export interface SortedListing {
 // sorting by name). Array sort is stable, so items that compare equal keep the
 // listing's order, and filtering the sorted whole gives what sorting the part would.
 export function sortedListing(listing: Listing, sort: Sort, t: Messages, collator: Intl.Collator): SortedListing {
-  const folderDir = sort.key === "name" ? sort.dir : 1;
-  const folders = [...listing.folders].sort((a, b) => folderDir * collator.compare(a.name, b.name));
+  const byName = (item: { name: string }) => item.name;
+  const folders = sortByName(listing.folders, byName, collator, sort.key === "name" ? sort.dir : 1);
+  if (sort.key === "name") return { folders, files: sortByName(listing.files, byName, collator, sort.dir) };
   const compare = fileComparator(sort.key, t, collator);
-  const files = [...listing.files].sort((a, b) => sort.dir * compare(a, b));
-  return { folders, files };
+  return { folders, files: [...listing.files].sort((a, b) => sort.dir * compare(a, b)) };
 }
 
 // Folders first, then files.
