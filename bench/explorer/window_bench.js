@@ -25,10 +25,13 @@ function report(what, value, unit, limit, better) {
 }
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-async function vaultWindow(name, folders) {
+async function vaultWindow(name, folders, t) {
   const app = await startApp(name);
   const d = app.driver;
+  // A slow scroll must be measured, not cut short.
+  await d.manage().setTimeouts({ script: 300000 });
   await d.executeScript("localStorage.setItem('vq-lang', 'en')");
+  t.diagnostic(`web process before the vault is made: ${rssMiB(app).toFixed(0)} MiB`);
   await promisify(execFile)(makeVaultBinary, ["--files", files, "--folders", folders, "--key", vaultKey], {
     env: { ...process.env, XDG_DATA_HOME: app.dirs.data, XDG_RUNTIME_DIR: app.dirs.runtime },
   });
@@ -140,7 +143,7 @@ async function listFilesMs(n) {
 
 test(`the explorer with ${files} files`, { timeout: 1800000 }, async (t) => {
   {
-    const app = await vaultWindow("bench-one-folder", 0);
+    const app = await vaultWindow("bench-one-folder", 0, t);
     try {
       const times = await renderAfterListing(app);
       t.diagnostic(`render after list_files, ${runs} runs: ${times.map((x) => x.toFixed(0)).join(", ")} ms`);
@@ -150,12 +153,43 @@ test(`the explorer with ${files} files`, { timeout: 1800000 }, async (t) => {
       t.diagnostic(`scroll: reached the end ${scroll.end}, ${scroll.rows} rows in the page, longest frame ${scroll.worst.toFixed(1)} ms`);
       report("scrolling top to bottom in 600 frames", scroll.fps, "fps", 50, "higher");
       report("web process resident memory, after listing and scrolling", rssMiB(app), "MiB", 300, "lower");
+      // What this machine draws at all: a bare scroller over the whole window
+      // (no React, thirty text rows made again at every scroll), for reading
+      // the frame rate above.
+      const bare = await app.driver.executeAsyncScript(`
+        const done = arguments[0];
+        const o = document.createElement('div');
+        o.style.cssText = 'position:fixed;inset:0;z-index:999;overflow:auto;background:#fff';
+        const inner = document.createElement('div');
+        inner.style.cssText = 'position:relative;height:4400000px';
+        o.append(inner);
+        document.body.append(o);
+        o.addEventListener('scroll', () => {
+          inner.textContent = '';
+          const top = Math.floor(o.scrollTop / 44);
+          for (let i = top; i < top + 30; i++) {
+            const r = document.createElement('div');
+            r.style.cssText = 'position:absolute;left:0;right:0;height:44px;top:' + i * 44 + 'px';
+            r.textContent = 'row ' + i;
+            inner.append(r);
+          }
+        });
+        const stamps = [];
+        let i = 0;
+        const tick = (now) => {
+          stamps.push(now);
+          if (i++ === 120) { o.remove(); done((1000 * 120) / (stamps.at(-1) - stamps[0])); return; }
+          o.scrollTop = i * 7333;
+          requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);`);
+      t.diagnostic(`for comparison, a bare scroller without the page's code: ${bare.toFixed(1)} fps`);
     } finally {
       await app.stop();
     }
   }
   {
-    const app = await vaultWindow("bench-1000-folders", 1000);
+    const app = await vaultWindow("bench-1000-folders", 1000, t);
     try {
       for (const text of ["férias", "img_0999", "54321", "documento 9"]) {
         const [ms, status] = await searchLatency(app, text);

@@ -76,7 +76,10 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
   const inFolder = useMemo(() => itemsIn(sorted, current), [sorted, current]);
   const items = search.hits ?? inFolder;
   const selected = useMemo(() => new Set(selection), [selection]);
-  const images = useMemo(() => items.flatMap((i) => (i.kind === "file" && isImage(i.file.name) ? [i.file] : [])), [items]);
+  // The viewer's pictures, gathered only while it is open: a pass over every item
+  // of a large folder is not free.
+  const viewing = overlay.kind === "viewer";
+  const images = useMemo(() => (viewing ? items.flatMap((i) => (i.kind === "file" && isImage(i.file.name) ? [i.file] : [])) : []), [items, viewing]);
   const thumbs = useThumbnails(backend);
   const grid = gridGeometry(items.length, viewport);
   const modal = shellModal || isModal(overlay);
