@@ -46,16 +46,24 @@ async function vaultWindow(name, folders, t) {
 async function renderAfterListing(app) {
   const d = app.driver;
   const times = [];
+  // The drawn mark that answers a listing is the first one after it.
+  const pair = `
+    const [listed] = performance.getEntriesByName('marrowvale:listing').slice(-1);
+    const drawn = listed && performance.getEntriesByName('marrowvale:listing-drawn').find((m) => m.startTime > listed.startTime);
+    return listed ? [listed.startTime, drawn ? drawn.startTime - listed.startTime : null] : [null, null];`;
   for (let i = 0; i < runs; i++) {
-    const count = await d.executeScript("return performance.getEntriesByName('marrowvale:listing-drawn').length");
+    const [before] = await d.executeScript(pair);
     await d.executeScript("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'F5', bubbles: true }))");
-    await waitFor(d, async () => (await d.executeScript("return performance.getEntriesByName('marrowvale:listing-drawn').length")) > count, 60000, "a new listing drawn");
-    times.push(
-      await d.executeScript(`
-        const [listed] = performance.getEntriesByName('marrowvale:listing').slice(-1);
-        const [drawn] = performance.getEntriesByName('marrowvale:listing-drawn').slice(-1);
-        return drawn.startTime - listed.startTime;`),
+    await waitFor(
+      d,
+      async () => {
+        const [at, ms] = await d.executeScript(pair);
+        return at !== before && ms !== null;
+      },
+      60000,
+      "a new listing drawn",
     );
+    times.push((await d.executeScript(pair))[1]);
   }
   return times;
 }
