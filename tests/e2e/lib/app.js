@@ -17,6 +17,7 @@ const run = promisify(execFile);
 export const appBinary = required("MARROWVALE_BIN");
 export const dragSourceBinary = process.env.E2E_DRAG_SOURCE;
 export const secretProbeBinary = process.env.E2E_SECRET_PROBE;
+export const makeVaultBinary = process.env.E2E_MAKE_VAULT;
 export const screenshotDir = required("E2E_SCREENSHOTS");
 
 function required(name) {

@@ -23,9 +23,10 @@ describe("SettingsDialog", () => {
     await screen.findByRole("button", { name: "Bloquear" });
     fireEvent.keyDown(window, { key: "F1" });
     const rows = await shortcutRows();
-    expect(rows).toHaveLength(20);
+    expect(rows).toHaveLength(21);
     expect(rows).toContain("Bloquear o cofre");
     expect(rows).toContain("Imagem anterior / próxima");
+    expect(rows).toContain("Buscar pelo nome");
     for (const section of ["Geral", "Arquivos e pastas", "Navegação", "Visualizador de imagens"])
       expect(screen.getByRole("heading", { name: section })).toBeInTheDocument();
   });

@@ -61,6 +61,7 @@ export const shortcutSections: readonly ShortcutSection[] = [
       vault("scArrows", [{ arrows: true }]),
       vault("scHomeEnd", keys("Home", "End")),
       vault("scUp", keys("Backspace", "Alt+↑"), keys("Ctrl+↑", "Backspace")),
+      vault("scSearch", keys("Ctrl+F")),
       vault("scViews", keys("Ctrl+1", "Ctrl+2")),
       vault("scRefresh", keys("F5")),
     ],

@@ -84,6 +84,8 @@ export interface Messages {
   showKey: string;
   lock: string;
   path: string;
+  search: string;
+  noMatches: string;
   goUp: string;
   home: string;
   folderFallback: string;
@@ -179,6 +181,7 @@ export interface Messages {
   scArrows: string;
   scHomeEnd: string;
   scUp: string;
+  scSearch: string;
   scViews: string;
   scRefresh: string;
   scPrevNext: string;

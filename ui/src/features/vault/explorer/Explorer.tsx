@@ -2,6 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import type { Messages } from "../../../lib/i18n/messages";
 import { EmptyState, ItemView } from "./components/ItemView";
 import { Toolbar, type View } from "./components/Toolbar";
+import { readView, storeView } from "./viewChoice";
 import { ContextMenu } from "./dialogs/ContextMenu";
 import { FolderNameDialog } from "./dialogs/FolderNameDialog";
 import { HideDialog } from "./dialogs/HideDialog";
@@ -15,35 +16,19 @@ import { useHideFlow } from "./hooks/useHideFlow";
 import { useItemDrag } from "./hooks/useItemDrag";
 import { useItemCommands } from "./hooks/useItemCommands";
 import { useListing, useThumbnails } from "./hooks/useListing";
+import { useSearch } from "./hooks/useSearch";
 import type { KeyAction } from "./keymap";
 import { gridGeometry, gridPadding, listHeaderHeight, rowHeight, scrollToShow, type Viewport } from "./layout";
 import { menuEntries } from "./menuEntries";
 import { breadcrumb, folderMap, targetName, type FolderId, type VisibleItem } from "./model";
-import { initialSort, nextSort, visibleItems, type Sort } from "./order";
+import { initialSort, itemsIn, nextSort, sortedListing, type Sort } from "./order";
 import { closing, isModal, noOverlay, type Overlay } from "./overlay";
 import type { ExplorerBackend, ExplorerHost, Toaster } from "./ports";
 import { moveSelection, toggleKey } from "./selection";
 import "./explorer.css";
 
 export { listingDrawnMark, listingMark } from "./hooks/useListing";
-
-const viewStorageKey = "vq-view";
-
-function readView(): View {
-  try {
-    return localStorage.getItem(viewStorageKey) === "grid" ? "grid" : "list";
-  } catch {
-    return "list";
-  }
-}
-
-function storeView(view: View) {
-  try {
-    localStorage.setItem(viewStorageKey, view);
-  } catch {
-    // Not remembered, then; the view still switches.
-  }
-}
+export { searchDrawnMark } from "./hooks/useSearch";
 
 export interface ExplorerProps {
   t: Messages;
@@ -71,9 +56,11 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
 
   const areaRef = useRef<HTMLDivElement>(null);
   const [viewport, setViewport] = useState<Viewport>({ top: 0, height: 0, width: 0 });
+  // The size only: the item view follows the scrolling itself, and the keyboard
+  // reads the scroll position when it needs it.
   const measure = useCallback(() => {
     const el = areaRef.current;
-    if (el) setViewport({ top: el.scrollTop, height: el.clientHeight, width: el.clientWidth });
+    if (el) setViewport({ top: 0, height: el.clientHeight, width: el.clientWidth });
   }, []);
   useLayoutEffect(() => {
     measure();
@@ -84,10 +71,16 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
   }, [measure]);
 
   const folders = useMemo(() => folderMap(listing), [listing]);
-  const items = useMemo(() => visibleItems(listing, current, sort, t, fmt.nameCollator), [listing, current, sort, t, fmt]);
+  const sorted = useMemo(() => sortedListing(listing, sort, t, fmt.nameCollator), [listing, sort, t, fmt]);
+  const search = useSearch(listing, sorted, folders);
+  const inFolder = useMemo(() => itemsIn(sorted, current), [sorted, current]);
+  const items = search.hits ?? inFolder;
   const selected = useMemo(() => new Set(selection), [selection]);
-  const images = useMemo(() => items.flatMap((i) => (i.kind === "file" && isImage(i.file.name) ? [i.file] : [])), [items]);
-  const thumbs = useThumbnails(backend, useMemo(() => images.map((f) => f.id), [images]));
+  // The viewer's pictures, gathered only while it is open: a pass over every item
+  // of a large folder is not free.
+  const viewing = overlay.kind === "viewer";
+  const images = useMemo(() => (viewing ? items.flatMap((i) => (i.kind === "file" && isImage(i.file.name) ? [i.file] : [])) : []), [items, viewing]);
+  const thumbs = useThumbnails(backend);
   const grid = gridGeometry(items.length, viewport);
   const modal = shellModal || isModal(overlay);
 
@@ -130,13 +123,27 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
     refresh,
   });
 
+  // A search hit opens the folder it lies in, with the hit selected and in view.
+  const reveal = useRef<string | null>(null);
+  const { hits, setQuery } = search;
+  const openHit = useCallback(
+    (item: VisibleItem) => {
+      openLocation(item.kind === "folder" ? item.folder.parent : item.file.folder);
+      setQuery("");
+      setSelection([item.key]);
+      reveal.current = item.key;
+    },
+    [openLocation, setQuery],
+  );
+
   const activate = useCallback(
     (item: VisibleItem) => {
-      if (item.kind === "folder") openLocation(item.folder.id);
+      if (hits) openHit(item);
+      else if (item.kind === "folder") openLocation(item.folder.id);
       else if (isImage(item.file.name)) setOverlay({ kind: "viewer", id: item.file.id });
       else void openDefault(item.file);
     },
-    [openLocation, openDefault],
+    [hits, openHit, openLocation, openDefault],
   );
 
 
@@ -154,6 +161,13 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
         ? scrollToShow(v, listHeaderHeight + index * rowHeight, rowHeight, listHeaderHeight)
         : scrollToShow(v, gridPadding + Math.floor(index / grid.columns) * grid.pitch, grid.tileHeight);
   };
+
+  useLayoutEffect(() => {
+    if (reveal.current === null || hits) return;
+    const key = reveal.current;
+    reveal.current = null;
+    scrollToIndex(items.findIndex((i) => i.key === key));
+  });
 
   const perform = (action: KeyAction, one: VisibleItem | null) => {
     switch (action.type) {
@@ -187,6 +201,8 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
         return one && activate(one);
       case "rename":
         return one?.kind === "folder" && rename(one.folder.id);
+      case "search":
+        return search.focus();
       case "nav": {
         const keys = items.map((i) => i.key);
         const next = moveSelection(keys, selection, action.key, action.extend, view, grid.columns);
@@ -272,6 +288,16 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
         onNewFolder={newFolder}
         onView={setView}
         onAddFiles={addFiles}
+        search={search.query}
+        searchField={search.field}
+        onSearch={(text) => {
+          search.setQuery(text);
+          setSelection([]);
+        }}
+        onSearchEnter={() => {
+          const one = hits && (hits.find((h) => h.key === selection[selection.length - 1]) ?? hits[0]);
+          if (one) openHit(one);
+        }}
       />
 
       <div className="item-frame">
@@ -282,14 +308,14 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
           onDoubleClick={onAreaDoubleClick}
           onContextMenu={onAreaContextMenu}
           onPointerDown={onAreaPointerDown}
-          onScroll={measure}
         >
           <ItemView
-            {...{ t, fmt, view, items, viewport, grid, sort, selected, dropOver, thumbs }}
+            {...{ t, fmt, view, items, grid, sort, selected, dropOver, thumbs }}
+            area={areaRef}
             busy={busyFile !== null}
             onSort={(key) => setSort((s) => nextSort(s, key))}
           />
-          {loaded && items.length === 0 && <EmptyState t={t} vaultEmpty={vaultEmpty} onAddFiles={addFiles} />}
+          {loaded && items.length === 0 && (hits ? <p className="no-hits">{t.noMatches}</p> : <EmptyState t={t} vaultEmpty={vaultEmpty} onAddFiles={addFiles} />)}
         </div>
         {outside && (
           <div className="drop-banner">

@@ -18,7 +18,7 @@ export interface KeyContext {
 export type KeyAction =
   | { type: "settings"; tab: "general" | "shortcuts" }
   | { type: "lock" | "pick" | "newFolder" | "selectAll" | "move" | "restore" | "openDefault" | "refresh" }
-  | { type: "deleteFolder" | "up" | "clear" | "activate" | "rename" }
+  | { type: "deleteFolder" | "up" | "clear" | "activate" | "rename" | "search" }
   | { type: "view"; view: "list" | "grid" }
   | { type: "nav"; key: NavKey; extend: boolean }
   // A key that is ours but whose condition failed: swallowed, nothing happens.
@@ -35,6 +35,7 @@ export function keyAction(p: KeyPress, c: KeyContext): KeyAction | null {
   if (p.ctrl && k === "o") return { type: "pick" };
   if (p.ctrl && p.shift && k === "n") return { type: "newFolder" };
   if (p.ctrl && k === "a") return { type: "selectAll" };
+  if (p.ctrl && k === "f") return { type: "search" };
   if (p.ctrl && k === "m") return c.selectionSize > 0 ? { type: "move" } : none;
   if (p.ctrl && k === "s") return c.single === "file" && !c.busyFile ? { type: "restore" } : none;
   if (p.ctrl && (k === "1" || k === "2")) return { type: "view", view: k === "1" ? "list" : "grid" };

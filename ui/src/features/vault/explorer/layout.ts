@@ -14,8 +14,8 @@ export const tileExtraHeight = 84;
 const overscan = 8;
 
 // jsdom and a first render before layout report no size; assume a tall window then.
-const fallbackHeight = 1000;
-const fallbackWidth = 1200;
+export const fallbackHeight = 1000;
+export const fallbackWidth = 1200;
 
 export interface Viewport {
   top: number;

@@ -1,6 +1,7 @@
 import type { Messages } from "../../../lib/i18n/messages";
 import { typeLabel } from "./fileTypes";
-import { fileKey, fileTime, folderKey, type FileView, type FolderId, type Listing, type VisibleItem } from "./model";
+import { sortByName } from "./nameOrder";
+import { fileKey, fileTime, folderKey, type FileView, type FolderId, type FolderObj, type Listing, type VisibleItem } from "./model";
 
 export type SortKey = "name" | "date" | "type" | "size";
 
@@ -37,8 +38,38 @@ function fileComparator(sort: SortKey, t: Messages, collator: Intl.Collator) {
   }
 }
 
-// Folders first, always by name (reversed only when sorting by name), then files.
-// Array sort is stable, so items that compare equal keep the listing's order.
+export interface SortedListing {
+  folders: FolderObj[];
+  files: FileView[];
+}
+
+// The whole listing in display order, sorted once so that opening a folder or
+// typing a search only filters it. Folders always go by name (reversed only when
+// sorting by name). Array sort is stable, so items that compare equal keep the
+// listing's order, and filtering the sorted whole gives what sorting the part would.
+export function sortedListing(listing: Listing, sort: Sort, t: Messages, collator: Intl.Collator): SortedListing {
+  const byName = (item: { name: string }) => item.name;
+  const folders = sortByName(listing.folders, byName, collator, sort.key === "name" ? sort.dir : 1);
+  if (sort.key === "name") return { folders, files: sortByName(listing.files, byName, collator, sort.dir) };
+  const compare = fileComparator(sort.key, t, collator);
+  return { folders, files: [...listing.files].sort((a, b) => sort.dir * compare(a, b)) };
+}
+
+// Folders first, then files.
+export function itemsOf(folders: readonly FolderObj[], files: readonly FileView[]): VisibleItem[] {
+  return [
+    ...folders.map((folder): VisibleItem => ({ kind: "folder", key: folderKey(folder.id), folder })),
+    ...files.map((file): VisibleItem => ({ kind: "file", key: fileKey(file.id), file })),
+  ];
+}
+
+export function itemsIn(sorted: SortedListing, current: FolderId): VisibleItem[] {
+  return itemsOf(
+    sorted.folders.filter((f) => f.parent === current),
+    sorted.files.filter((f) => f.folder === current),
+  );
+}
+
 export function visibleItems(
   listing: Listing,
   current: FolderId,
@@ -46,14 +77,5 @@ export function visibleItems(
   t: Messages,
   collator: Intl.Collator,
 ): VisibleItem[] {
-  const folderDir = sort.key === "name" ? sort.dir : 1;
-  const folders = listing.folders
-    .filter((f) => f.parent === current)
-    .sort((a, b) => folderDir * collator.compare(a.name, b.name));
-  const compare = fileComparator(sort.key, t, collator);
-  const files = listing.files.filter((f) => f.folder === current).sort((a, b) => sort.dir * compare(a, b));
-  return [
-    ...folders.map((folder): VisibleItem => ({ kind: "folder", key: folderKey(folder.id), folder })),
-    ...files.map((file): VisibleItem => ({ kind: "file", key: fileKey(file.id), file })),
-  ];
+  return itemsIn(sortedListing(listing, sort, t, collator), current);
 }

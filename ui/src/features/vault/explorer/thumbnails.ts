@@ -1,17 +1,35 @@
-// Thumbnails of the pictures on screen, fetched one at a time in display order.
-// Each id is asked at most once while the vault screen lives: an id with no
-// thumbnail (null answer or failure) is remembered as such.
+import { ThumbnailQueue } from "./thumbnailQueue";
+
+// Thumbnails of the pictures on screen, in display order. Each id is asked at
+// most once while the vault screen lives: an id with no thumbnail (null answer or
+// failure) is remembered as such. The screen asks through `show` (a few at a
+// time, see thumbnailQueue.ts); `load` runs one list to its end, one at a time.
 
 export type ThumbnailFetch = (id: string) => Promise<string | null>;
 
 export class ThumbnailLoader {
   private readonly cache = new Map<string, string | null>();
   private run = 0;
+  private readonly queue: ThumbnailQueue;
 
   constructor(
     private readonly fetch: ThumbnailFetch,
     private readonly changed: () => void,
-  ) {}
+  ) {
+    this.queue = new ThumbnailQueue(
+      fetch,
+      (id) => this.cache.has(id),
+      (id, answer) => {
+        this.cache.set(id, answer);
+        changed();
+      },
+    );
+  }
+
+  // The pictures in view (with a margin) changed.
+  show(ids: readonly string[]): void {
+    this.queue.want(ids);
+  }
 
   // undefined: not asked yet; null: no thumbnail; otherwise a data URL.
   get(id: string): string | null | undefined {
@@ -44,5 +62,6 @@ export class ThumbnailLoader {
   // The screen is going away: whatever is in flight must not land anywhere.
   stop(): void {
     this.run++;
+    this.queue.stop();
   }
 }

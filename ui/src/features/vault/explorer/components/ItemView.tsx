@@ -1,7 +1,10 @@
+import { useEffect, type RefObject } from "react";
 import type { Messages } from "../../../../lib/i18n/messages";
+import { isImage } from "../fileTypes";
 import type { LocaleFormat } from "../format";
-import { gridGap, gridPadding, listSpan, rowHeight, type GridGeometry, type Viewport } from "../layout";
-import type { FolderId, VisibleItem } from "../model";
+import { useItemWindow } from "../hooks/useItemWindow";
+import { gridGap, gridPadding, rowHeight, type GridGeometry } from "../layout";
+import type { FolderId, FolderObj, VisibleItem } from "../model";
 import type { Sort, SortKey } from "../order";
 import type { ThumbnailLoader } from "../thumbnails";
 import { FolderIcon, PageIcon, PlusIcon } from "./icons";
@@ -13,7 +16,8 @@ interface ItemViewProps {
   fmt: LocaleFormat;
   view: View;
   items: VisibleItem[];
-  viewport: Viewport;
+  // The scrolling item area that holds the view.
+  area: RefObject<HTMLDivElement | null>;
   grid: GridGeometry;
   sort: Sort;
   selected: Set<string>;
@@ -23,26 +27,42 @@ interface ItemViewProps {
   onSort(key: SortKey): void;
 }
 
-// Only the rows or tiles in sight are in the page; the list or grid keeps the
-// height of all of them so the scroll bar tells the truth.
-export function ItemView({ t, fmt, view, items, viewport, grid, sort, selected, dropOver, thumbs, busy, onSort }: ItemViewProps) {
+// Where a search hit lies: its folder's path from Home.
+function placeText(t: Messages, item: VisibleItem): string | undefined {
+  const place = (item as { place?: FolderObj[] }).place;
+  return place && [t.home, ...place.map((f) => f.name)].join(" / ");
+}
+
+// Only the rows or tiles in view (plus a margin) are in the page; the list or
+// grid keeps the height of all of them so the scroll bar tells the truth.
+export function ItemView({ t, fmt, view, items, area, grid, sort, selected, dropOver, thumbs, busy, onSort }: ItemViewProps) {
+  const virtualizer = useItemWindow(area, view, items.length, grid.columns, grid.pitch);
+  const rows = virtualizer.getVirtualItems();
+  const first = rows.length === 0 ? 0 : view === "list" ? rows[0].index : rows[0].index * grid.columns;
+  const end = rows.length === 0 ? 0 : view === "list" ? rows[rows.length - 1].index + 1 : Math.min(items.length, (rows[rows.length - 1].index + 1) * grid.columns);
+  const shown = items.slice(first, end);
+
+  // Thumbnails are asked for only for the pictures among the items drawn.
+  const pictures = shown.flatMap((i) => (i.kind === "file" && isImage(i.file.name) ? [i.file.id] : [])).join(",");
+  useEffect(() => thumbs.show(pictures ? pictures.split(",") : []), [thumbs, pictures]);
+
   const common = (item: VisibleItem) => ({
     item,
     selected: selected.has(item.key),
     target: item.kind === "folder" && dropOver === item.folder.id,
     thumb: item.kind === "file" ? thumbs.get(item.file.id) : undefined,
+    place: placeText(t, item),
     busy,
     t,
     fmt,
   });
   if (view === "list") {
-    const span = listSpan(items.length, viewport);
     return (
       <div role="grid" className="list" aria-rowcount={items.length + 1}>
         <ListHeader t={t} sort={sort} onSort={onSort} />
         <div className="list-body" style={{ height: items.length * rowHeight }}>
-          {items.slice(span.first, span.end).map((item, i) => (
-            <ListRow key={item.key} {...common(item)} top={(span.first + i) * rowHeight} />
+          {shown.map((item, i) => (
+            <ListRow key={item.key} {...common(item)} top={(first + i) * rowHeight} />
           ))}
         </div>
       </div>
@@ -50,8 +70,8 @@ export function ItemView({ t, fmt, view, items, viewport, grid, sort, selected, 
   }
   return (
     <div role="grid" className="grid" style={{ height: grid.totalHeight }}>
-      {items.slice(grid.span.first, grid.span.end).map((item, i) => {
-        const at = grid.span.first + i;
+      {shown.map((item, i) => {
+        const at = first + i;
         return (
           <Tile
             key={item.key}

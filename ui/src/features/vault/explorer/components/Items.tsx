@@ -27,6 +27,8 @@ interface ItemProps {
   selected: boolean;
   target: boolean;
   thumb: string | null | undefined;
+  // A search hit's folder path.
+  place?: string;
   busy: boolean;
   t: Messages;
   fmt: LocaleFormat;
@@ -35,7 +37,15 @@ interface ItemProps {
 const itemClass = (base: string, selected: boolean, target: boolean) =>
   `${base}${selected ? " selected" : ""}${target ? " drop-target" : ""}`;
 
-export const ListRow = memo(function ListRow({ item, top, selected, target, thumb, busy, t, fmt }: ItemProps) {
+function Place({ place }: { place?: string }) {
+  return place ? (
+    <span className="name-place" title={place}>
+      {place}
+    </span>
+  ) : null;
+}
+
+export const ListRow = memo(function ListRow({ item, top, selected, target, thumb, place, busy, t, fmt }: ItemProps) {
   const style = { top };
   if (item.kind === "folder") {
     const f = item.folder;
@@ -48,6 +58,7 @@ export const ListRow = memo(function ListRow({ item, top, selected, target, thum
           <span className="name-text" title={f.name}>
             {f.name}
           </span>
+          <Place place={place} />
         </div>
         <div role="gridcell" className="cell cell-date">{fmt.formatDate(f.created)}</div>
         <div role="gridcell" className="cell cell-type">{t.folderType}</div>
@@ -66,6 +77,7 @@ export const ListRow = memo(function ListRow({ item, top, selected, target, thum
         <span className="name-text" title={f.name}>
           {f.name}
         </span>
+        <Place place={place} />
       </div>
       <div role="gridcell" className="cell cell-date">{fmt.formatDate(fileTime(f))}</div>
       <div role="gridcell" className="cell cell-type">{typeLabel(t, f.name)}</div>
@@ -82,7 +94,7 @@ export const ListRow = memo(function ListRow({ item, top, selected, target, thum
   );
 });
 
-export const Tile = memo(function Tile({ item, top, left, width, height, selected, target, thumb, t, fmt }: ItemProps & { left: number; width: number; height: number }) {
+export const Tile = memo(function Tile({ item, top, left, width, height, selected, target, thumb, place, t, fmt }: ItemProps & { left: number; width: number; height: number }) {
   const folder = item.kind === "folder" ? item.folder : null;
   const name = folder ? folder.name : item.kind === "file" ? item.file.name : "";
   return (
@@ -100,7 +112,9 @@ export const Tile = memo(function Tile({ item, top, left, width, height, selecte
       <div className="tile-name" title={name}>
         {name}
       </div>
-      <div className="tile-meta">{item.kind === "folder" ? t.folder : fmt.formatSize(item.file.size)}</div>
+      <div className="tile-meta" title={place}>
+        {place ?? (item.kind === "folder" ? t.folder : fmt.formatSize(item.file.size))}
+      </div>
     </div>
   );
 });

@@ -1,14 +1,15 @@
+import type { RefObject } from "react";
 import type { Messages } from "../../../../lib/i18n/messages";
 import { keyLabel } from "../../../../lib/keys/keys";
 import { homeDropId } from "../dropTarget";
 import type { FolderId, FolderObj } from "../model";
-import { ChevronRight, FolderPlusIcon, GridIcon, ListIcon, PlusIcon, UpIcon } from "./icons";
+import { ChevronRight, FolderPlusIcon, GridIcon, ListIcon, PlusIcon, SearchIcon, UpIcon } from "./icons";
 
 export type View = "list" | "grid";
 
 // The path to the open folder (each step also a place to drop items on), and the
-// tools: new folder, the two views, adding files.
-export function Toolbar({ t, apple, path, current, dropOver, view, onOpen, onUp, onNewFolder, onView, onAddFiles }: {
+// tools: search, new folder, the two views, adding files.
+export function Toolbar({ t, apple, path, current, dropOver, view, onOpen, onUp, onNewFolder, onView, onAddFiles, search, searchField, onSearch, onSearchEnter }: {
   t: Messages;
   apple: boolean;
   path: FolderObj[];
@@ -20,6 +21,11 @@ export function Toolbar({ t, apple, path, current, dropOver, view, onOpen, onUp,
   onNewFolder(): void;
   onView(view: View): void;
   onAddFiles(): void;
+  search: string;
+  searchField: RefObject<HTMLInputElement | null>;
+  onSearch(text: string): void;
+  // Enter in the field: open the folder of the chosen hit.
+  onSearchEnter(): void;
 }) {
   return (
     <div className="toolbar">
@@ -51,6 +57,27 @@ export function Toolbar({ t, apple, path, current, dropOver, view, onOpen, onUp,
         ))}
       </nav>
       <div className="tools">
+        <label className="search-box" title={`${t.search} (${keyLabel("Ctrl+F", apple)})`}>
+          <SearchIcon />
+          <input
+            ref={searchField}
+            type="search"
+            className="search-input"
+            placeholder={t.search}
+            aria-label={t.search}
+            value={search}
+            onChange={(e) => onSearch(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === "Escape") {
+                e.preventDefault();
+                onSearch("");
+              } else if (e.key === "Enter") {
+                e.preventDefault();
+                onSearchEnter();
+              }
+            }}
+          />
+        </label>
         <button type="button" className="tool-btn" title={`${t.newFolder} (${keyLabel("Ctrl+Shift+N", apple)})`} onClick={onNewFolder}>
           <FolderPlusIcon />
           <span className="tool-text">{t.newFolder}</span>

@@ -43,20 +43,14 @@ export function useListing(backend: ExplorerBackend, onListingLost: () => void) 
   return { listing, loaded, refresh };
 }
 
-// Thumbnails of the pictures in view, fetched one at a time; the screen draws
-// again as each one arrives.
-export function useThumbnails(backend: ExplorerBackend, imageIds: readonly string[]) {
+// Thumbnails of the pictures in view; the screen draws again as each one arrives.
+// The item view tells the loader what is in view (`show`).
+export function useThumbnails(backend: ExplorerBackend) {
   const [, setThumbsChanged] = useState(0);
   const thumbs = useMemo(
     () => new ThumbnailLoader((id) => backend.thumbnail(id) as Promise<string | null>, () => setThumbsChanged((n) => n + 1)),
     [backend],
   );
   useEffect(() => () => thumbs.stop(), [thumbs]);
-
-  const wanted = imageIds.join(",");
-  useEffect(() => {
-    void thumbs.load(wanted ? wanted.split(",") : []);
-  }, [wanted, thumbs]);
-
   return thumbs;
 }

@@ -1,0 +1,223 @@
+// The explorer at 100,000 files, measured in the real window (run through
+// bench/explorer.sh, which starts it under Xvfb the way scripts/e2e does).
+// Prints each figure beside its limit; asserts nothing.
+import { spawn, execFile } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { test } from "node:test";
+import { promisify } from "node:util";
+
+import { makeVaultBinary, startApp, waitFor } from "../../tests/e2e/lib/app.js";
+import { vaultKey } from "../../tests/e2e/lib/vault.js";
+
+const files = Number(process.env.BENCH_FILES ?? 100000);
+const runs = Number(process.env.BENCH_RUNS ?? 5);
+const runner = process.env.MARROWVALE_CMD;
+
+const figures = [];
+function report(what, value, unit, limit, better) {
+  const ok = better === "lower" ? value <= limit : value >= limit;
+  const line = `${what.padEnd(58)} ${value.toFixed(1).padStart(9)} ${unit.padEnd(4)} limit ${better === "lower" ? "≤" : "≥"} ${limit} ${unit}  ${ok ? "ok" : "OVER"}`;
+  figures.push(line);
+  console.log(line);
+}
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+async function vaultWindow(name, folders, t) {
+  const app = await startApp(name);
+  const d = app.driver;
+  // A slow scroll must be measured, not cut short.
+  await d.manage().setTimeouts({ script: 300000 });
+  await d.executeScript("localStorage.setItem('vq-lang', 'en')");
+  t.diagnostic(`web process before the vault is made: ${rssMiB(app).toFixed(0)} MiB`);
+  await promisify(execFile)(makeVaultBinary, ["--files", files, "--folders", folders, "--key", vaultKey], {
+    env: { ...process.env, XDG_DATA_HOME: app.dirs.data, XDG_RUNTIME_DIR: app.dirs.runtime },
+  });
+  await app.invoke("unlock", { key: vaultKey });
+  await d.navigate().refresh();
+  const expected = folders === 0 ? files : folders + Math.floor(files / (folders + 1));
+  await waitFor(d, async () => ((await d.executeScript("return document.querySelector('.status-bar')?.textContent ?? ''")) || "").startsWith(`${expected} items`), 120000, "the listing");
+  return app;
+}
+
+// From list_files answering (the page's listing mark) to the frame that shows its rows.
+async function renderAfterListing(app) {
+  const d = app.driver;
+  const times = [];
+  // The drawn mark that answers a listing is the first one after it.
+  const pair = `
+    const [listed] = performance.getEntriesByName('marrowvale:listing').slice(-1);
+    const drawn = listed && performance.getEntriesByName('marrowvale:listing-drawn').find((m) => m.startTime > listed.startTime);
+    return listed ? [listed.startTime, drawn ? drawn.startTime - listed.startTime : null] : [null, null];`;
+  for (let i = 0; i < runs; i++) {
+    const [before] = await d.executeScript(pair);
+    await d.executeScript("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'F5', bubbles: true }))");
+    await waitFor(
+      d,
+      async () => {
+        const [at, ms] = await d.executeScript(pair);
+        return at !== before && ms !== null;
+      },
+      60000,
+      "a new listing drawn",
+    );
+    times.push((await d.executeScript(pair))[1]);
+  }
+  return times;
+}
+
+// Scrolls the item area from top to bottom in `frames` steps, one per animation
+// frame, and answers the frame rate and the longest frame.
+async function scrollTopToBottom(app, frames) {
+  return app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const frames = arguments[0];
+     const area = document.querySelector('.item-area');
+     area.scrollTop = 0;
+     const step = (area.scrollHeight - area.clientHeight) / frames;
+     const stamps = [];
+     let i = 0;
+     const tick = (now) => {
+       stamps.push(now);
+       if (i++ === frames) {
+         const gaps = stamps.slice(1).map((t, k) => t - stamps[k]);
+         done({ fps: (1000 * gaps.length) / (stamps.at(-1) - stamps[0]), worst: Math.max(...gaps), end: area.scrollTop + area.clientHeight >= area.scrollHeight - 1, rows: document.querySelectorAll('.row').length });
+         return;
+       }
+       area.scrollTop = Math.round(i * step);
+       requestAnimationFrame(tick);
+     };
+     requestAnimationFrame(() => requestAnimationFrame(tick));`,
+    frames,
+  );
+}
+
+function rssMiB(app) {
+  return Math.max(
+    ...app.webProcesses().map((pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024),
+  );
+}
+
+// Types `text` into the search field by real key events, and answers how long
+// after the last key the frame with its hits was painted.
+async function searchLatency(app, text) {
+  const d = app.driver;
+  const field = await d.findElement({ css: "input[type=search]" });
+  await field.sendKeys("\uE00C"); // Esc empties the field
+  await d.executeScript(`
+    window.__lastKey = 0;
+    arguments[0].addEventListener('keydown', () => (window.__lastKey = performance.now()));
+    performance.clearMarks('marrowvale:search-drawn');`, field);
+  await field.sendKeys(text);
+  await waitFor(
+    d,
+    async () => d.executeScript("return performance.getEntriesByName('marrowvale:search-drawn').some((m) => m.detail === arguments[0])", text),
+    30000,
+    `hits for ${text}`,
+  );
+  return d.executeScript(
+    "const m = performance.getEntriesByName('marrowvale:search-drawn').find((m) => m.detail === arguments[0]); return [m.startTime - window.__lastKey, document.querySelector('.status-bar').textContent]",
+    text,
+  );
+}
+
+// list_files through the headless runner on vaults of growing size.
+async function listFilesMs(n) {
+  const root = mkdtempSync(join(tmpdir(), "mv-bench-list-"));
+  const env = { ...process.env, XDG_DATA_HOME: join(root, "data"), XDG_RUNTIME_DIR: join(root, "run") };
+  mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  try {
+    await promisify(execFile)(makeVaultBinary, ["--files", n, "--folders", Math.floor(n / 100), "--key", vaultKey], { env });
+    const child = spawn(runner, [], { env, stdio: ["pipe", "pipe", "inherit"] });
+    const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+    const call = async (cmd, args = {}) => {
+      const started = performance.now();
+      child.stdin.write(JSON.stringify({ cmd, args }) + "\n");
+      const { value } = await lines.next();
+      return [performance.now() - started, value.length];
+    };
+    await call("unlock", { key: vaultKey });
+    const times = [];
+    for (let i = 0; i < runs; i++) times.push((await call("list_files"))[0]);
+    child.stdin.end();
+    await new Promise((r) => child.on("exit", r));
+    return median(times);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+}
+
+test(`the explorer with ${files} files`, { timeout: 1800000 }, async (t) => {
+  {
+    const app = await vaultWindow("bench-one-folder", 0, t);
+    try {
+      const times = await renderAfterListing(app);
+      t.diagnostic(`render after list_files, ${runs} runs: ${times.map((x) => x.toFixed(0)).join(", ")} ms`);
+      report(`${files} files in one folder: list_files answered → rows drawn (median)`, median(times), "ms", 300, "lower");
+      report(`${files} files in one folder: list_files answered → rows drawn (worst)`, Math.max(...times), "ms", 300, "lower");
+      const scroll = await scrollTopToBottom(app, 600);
+      t.diagnostic(`scroll: reached the end ${scroll.end}, ${scroll.rows} rows in the page, longest frame ${scroll.worst.toFixed(1)} ms`);
+      report("scrolling top to bottom in 600 frames", scroll.fps, "fps", 50, "higher");
+      report("web process resident memory, after listing and scrolling", rssMiB(app), "MiB", 300, "lower");
+      // What this machine draws at all: a bare scroller over the whole window
+      // (no React, thirty text rows made again at every scroll), for reading
+      // the frame rate above.
+      const bare = await app.driver.executeAsyncScript(`
+        const done = arguments[0];
+        const o = document.createElement('div');
+        o.style.cssText = 'position:fixed;inset:0;z-index:999;overflow:auto;background:#fff';
+        const inner = document.createElement('div');
+        inner.style.cssText = 'position:relative;height:4400000px';
+        o.append(inner);
+        document.body.append(o);
+        o.addEventListener('scroll', () => {
+          inner.textContent = '';
+          const top = Math.floor(o.scrollTop / 44);
+          for (let i = top; i < top + 30; i++) {
+            const r = document.createElement('div');
+            r.style.cssText = 'position:absolute;left:0;right:0;height:44px;top:' + i * 44 + 'px';
+            r.textContent = 'row ' + i;
+            inner.append(r);
+          }
+        });
+        const stamps = [];
+        let i = 0;
+        const tick = (now) => {
+          stamps.push(now);
+          if (i++ === 120) { o.remove(); done((1000 * 120) / (stamps.at(-1) - stamps[0])); return; }
+          o.scrollTop = i * 7333;
+          requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);`);
+      t.diagnostic(`for comparison, a bare scroller without the page's code: ${bare.toFixed(1)} fps`);
+    } finally {
+      await app.stop();
+    }
+  }
+  {
+    const app = await vaultWindow("bench-1000-folders", 1000, t);
+    try {
+      for (const text of ["férias", "img_0999", "54321", "documento 9"]) {
+        const [ms, status] = await searchLatency(app, text);
+        t.diagnostic(`search “${text}”: ${status}`);
+        report(`search “${text}” in ${files} files, 1000 folders: last key → hits drawn`, ms, "ms", 100, "lower");
+      }
+    } finally {
+      await app.stop();
+    }
+  }
+  if (runner) {
+    const sizes = [files / 10, files / 2, files].map(Math.round);
+    const per = [];
+    for (const n of sizes) {
+      const ms = await listFilesMs(n);
+      per.push(ms / n);
+      t.diagnostic(`list_files at ${n} files: ${ms.toFixed(1)} ms (${((1000 * ms) / n).toFixed(3)} ms per 1000 files)`);
+    }
+    report(`list_files at ${files} files (runner, median)`, per.at(-1) * files, "ms", 48 * 1.5, "lower");
+    report("list_files cost per file, largest / smallest vault (linear ≈ 1)", per.at(-1) / per[0], "x", 1.5, "lower");
+  }
+  console.log("\n" + figures.join("\n"));
+});

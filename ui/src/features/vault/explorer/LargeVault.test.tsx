@@ -1,0 +1,151 @@
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { en } from "../../../lib/i18n/tables/en";
+import { Explorer } from "./Explorer";
+import type { FileView, FolderObj, Listing } from "./model";
+import type { ExplorerBackend } from "./ports";
+
+// Large folders and search across folders. The item area of jsdom has no size,
+// so the view takes it to be a tall window (1000 px: about twenty list rows);
+// scrolling is the area's scrollTop and a scroll event, as in a browser.
+
+const pad = (n: number) => String(n).padStart(5, "0");
+const file = (id: string, name: string, folder: string | null = null): FileView => ({ id, name, folder, size: 2048, added: 1_700_000_000, modified: 0 });
+const folder = (id: string, name: string, parent: string | null = null): FolderObj => ({ id, name, parent, created: 1 });
+
+function setup(listing: Listing) {
+  // Thumbnails are answered by the test, so what is in flight can be seen.
+  const asked: { id: string; answer: (v: string | null) => void }[] = [];
+  const unused = () => Promise.reject("not used here");
+  const backend: ExplorerBackend = {
+    list: async () => structuredClone(listing),
+    thumbnail: (id) => new Promise((resolve) => asked.push({ id, answer: resolve })),
+    inspect: unused,
+    hide: unused,
+    open: unused,
+    restore: unused,
+    createFolder: unused,
+    renameFolder: unused,
+    deleteFolder: unused,
+    moveItems: unused,
+    preview: unused,
+  };
+  render(
+    <Explorer
+      t={en}
+      locale="en-US"
+      backend={backend}
+      host={{ openFiles: async () => null, saveFile: async () => null, onDragDrop: () => () => {} }}
+      toast={{ show: () => {}, clear: () => {} }}
+      apple={false}
+      shellModal={false}
+      onLock={() => {}}
+      onSettings={() => {}}
+      onListingLost={() => {}}
+    />,
+  );
+  const area = () => document.querySelector(".item-area") as HTMLElement;
+  const scrollTo = (top: number) => {
+    area().scrollTop = top;
+    fireEvent.scroll(area());
+  };
+  const rowNames = () => [...document.querySelectorAll(".row .name-text")].map((e) => e.textContent);
+  return { asked, area, scrollTo, rowNames, user: userEvent.setup() };
+}
+
+describe("a folder of thousands of files", () => {
+  const listing: Listing = { folders: [], files: Array.from({ length: 5000 }, (_, i) => file(`p${i}`, `IMG_${pad(i)}.jpg`)) };
+
+  test("only the rows in view and a margin are in the page, and they follow the scrolling", async () => {
+    const { scrollTo, rowNames } = setup(listing);
+    await screen.findByText("IMG_00000.jpg");
+    expect(screen.getByText("5000 items")).toBeInTheDocument();
+    const first = rowNames();
+    expect(first.length).toBeGreaterThan(15);
+    expect(first.length).toBeLessThan(60);
+    expect(first[0]).toBe("IMG_00000.jpg");
+
+    scrollTo(42 + 44 * 2500);
+    await screen.findByText("IMG_02500.jpg");
+    const middle = rowNames();
+    expect(middle.length).toBeLessThan(60);
+    expect(middle).not.toContain("IMG_00000.jpg");
+    expect((screen.getByText("IMG_02500.jpg").closest(".row") as HTMLElement).style.top).toBe(`${44 * 2500}px`);
+  });
+
+  test("thumbnails are asked only for rows in view, a few at a time; rows scrolled away before their turn are never asked", async () => {
+    const { asked, scrollTo } = setup(listing);
+    await screen.findByText("IMG_00000.jpg");
+    await waitFor(() => expect(asked.map((a) => a.id)).toEqual(["p0", "p1", "p2"]));
+
+    scrollTo(42 + 44 * 3000);
+    await screen.findByText("IMG_03000.jpg");
+    await act(async () => asked.splice(0).forEach((a) => a.answer(null)));
+    // The three answered were let finish; what comes next is from the new view.
+    await waitFor(() => expect(asked).toHaveLength(3));
+    for (const { id } of asked) expect(Number(id.slice(1))).toBeGreaterThanOrEqual(2990);
+  });
+
+  test("End selects the last file and scrolls it into the page; Shift+arrows extend the selection from there", async () => {
+    const { area, user } = setup(listing);
+    await screen.findByText("IMG_00000.jpg");
+    await user.keyboard("{End}");
+    // A browser tells of a scroll made by the page with a scroll event; jsdom does not.
+    fireEvent.scroll(area());
+    const last = await screen.findByText("IMG_04999.jpg");
+    expect(last.closest(".row")).toHaveClass("selected");
+    expect(area().scrollTop).toBeGreaterThan(44 * 4900);
+    await user.keyboard("{Shift>}{ArrowUp}{ArrowUp}{/Shift}");
+    expect(screen.getByText("3 items selected")).toBeInTheDocument();
+    expect(document.querySelectorAll(".row.selected")).toHaveLength(3);
+  });
+});
+
+describe("search across folders", () => {
+  const listing: Listing = {
+    folders: [folder("trip", "Viagem"), folder("beach", "Praia", "trip"), folder("work", "Work")],
+    files: [file("a", "praia-01.jpg", "beach"), file("b", "Notes.txt", "work"), file("c", "PRÁIA.png"), file("d", "other.txt", "work")],
+  };
+
+  test("Ctrl+F focuses the field; typing finds names in every folder, accents and case aside, each with its folder", async () => {
+    const { user, rowNames } = setup(listing);
+    await screen.findByText("Viagem");
+    await user.keyboard("{Control>}f{/Control}");
+    const field = screen.getByRole("searchbox", { name: "Search all folders" });
+    expect(field).toHaveFocus();
+    await user.keyboard("praia");
+    await waitFor(() => expect(rowNames()).toEqual(["Praia", "praia-01.jpg", "PRÁIA.png"]));
+    const place = (name: string) => screen.getByText(name, { selector: ".name-text" }).parentElement!.querySelector(".name-place")?.textContent;
+    expect([place("Praia"), place("praia-01.jpg"), place("PRÁIA.png")]).toEqual(["Home / Viagem", "Home / Viagem / Praia", "Home"]);
+    expect(screen.getByText("3 items")).toBeInTheDocument();
+
+    await user.keyboard("{Escape}");
+    expect(field).toHaveValue("");
+    await waitFor(() => expect(rowNames()).toEqual(["Viagem", "Work", "PRÁIA.png"]));
+
+    await user.type(field, "zzz");
+    expect(await screen.findByText("Nothing matches this search.")).toBeInTheDocument();
+    expect(screen.queryByText("Nothing hidden yet.")).toBeNull();
+  });
+
+  test("Enter opens the folder of the chosen hit with the hit selected; Enter on a selected hit does the same", async () => {
+    const { user, rowNames } = setup(listing);
+    await screen.findByText("Viagem");
+    const field = screen.getByRole("searchbox", { name: "Search all folders" });
+    await user.type(field, "NOTES");
+    await waitFor(() => expect(rowNames()).toEqual(["Notes.txt"]));
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(rowNames()).toEqual(["Notes.txt", "other.txt"]));
+    expect(field).toHaveValue("");
+    expect(within(screen.getByRole("navigation", { name: "Path" })).getByRole("button", { name: "Work" })).toHaveClass("current");
+    expect(screen.getByText("Notes.txt").closest(".row")).toHaveClass("selected");
+
+    await user.type(field, "01");
+    await waitFor(() => expect(rowNames()).toEqual(["praia-01.jpg"]));
+    await user.click(screen.getByText("praia-01.jpg"));
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(rowNames()).toEqual(["praia-01.jpg"]));
+    expect(screen.getByRole("button", { name: "Praia" })).toHaveClass("current");
+    expect(screen.getByText("praia-01.jpg").closest(".row")).toHaveClass("selected");
+  });
+});
