@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
+#include "app/layer.h"
 #include "base/base64.h"
 #include "base/secure.h"
 #include "format/ids.h"
@@ -31,6 +32,9 @@
 #include "library/vault_state.h"
 #include "platform/file_io.h"
 #include "platform/random.h"
+
+// A bench drives the core from above, as the app layer does.
+using namespace mv::app;
 
 namespace {
 
@@ -80,42 +84,42 @@ std::string file_name(std::size_t i, std::size_t width, std::mt19937_64& rng) {
   }
 }
 
-mv::Status add_files(mv::VaultState& state, const Options& options) {
+Status add_files(VaultState& state, const Options& options) {
   auto& index = state.unlocked->index;
-  const auto now = mv::now_secs();
+  const auto now = now_secs();
   for (std::size_t f = 0; f < options.folders; ++f) {
-    auto id = mv::new_id();
-    if (!id) return mv::fail("no random bytes");
+    auto id = new_id();
+    if (!id) return fail("no random bytes");
     index.folders.push_back({*id, "Álbum " + std::to_string(f + 1), std::nullopt, now});
   }
   std::mt19937_64 rng(options.files);
   const std::size_t width = std::max<std::size_t>(5, std::to_string(options.files > 0 ? options.files - 1 : 0).size());
   index.entries.reserve(options.files);
   for (std::size_t i = 0; i < options.files; ++i) {
-    auto id = mv::new_id();
-    if (!id) return mv::fail("no random bytes");
-    mv::Key32 key;
-    if (!mv::random_bytes(key.span())) return mv::fail("no random bytes");
+    auto id = new_id();
+    if (!id) return fail("no random bytes");
+    Key32 key;
+    if (!random_bytes(key.span())) return fail("no random bytes");
     const std::string content = "small file " + std::to_string(i) + "\n";
     if (options.blobs) {
       auto written =
-          mv::write_protected_stream(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()),
-                                     mv::blob_path(state.vault_dir, *id), key, *id);
+          write_protected_stream(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()),
+                                 blob_path(state.vault_dir, *id), key, *id);
       if (!written) return std::unexpected(written.error());
     }
-    mv::Entry entry;
+    Entry entry;
     entry.id = *id;
-    entry.name = mv::SecretString(file_name(i, width, rng));
+    entry.name = SecretString(file_name(i, width, rng));
     entry.size = content.size();
     std::string key_text;
-    mv::base64_encode_append(key.span(), key_text);
-    entry.key = mv::SecretString(std::move(key_text));
+    base64_encode_append(key.span(), key_text);
+    entry.key = SecretString(std::move(key_text));
     entry.added = now;
     entry.modified = now - i;
     if (const auto place = i % (options.folders + 1); place < options.folders) entry.folder = index.folders[place].id;
     index.entries.push_back(std::move(entry));
   }
-  return mv::save_index(state.unlocked, state.vault_dir);
+  return save_index(*state.unlocked, state.vault_dir);
 }
 
 }  // namespace
@@ -126,19 +130,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make-vault [--files N] [--folders F] [--key TEXT] [--blobs]\n");
     return 2;
   }
-  auto app = mv::set_up_app_state();
+  auto app = set_up_app_state();
   if (!app) return std::fprintf(stderr, "make-vault: %s\n", app.error().c_str()), 1;
   auto& state = (*app)->state;
-  mv::SecretString key(std::move(options.key));
-  if (auto made = mv::create_vault(state, key); !made)
+  SecretString key(std::move(options.key));
+  if (auto made = create_vault(state, key); !made)
     return std::fprintf(stderr, "make-vault: %s\n", made.error().c_str()), 1;
   if (options.blobs) {
-    if (!mv::create_private_dirs(state.vault_dir / mv::kFilesDirName))
+    if (!create_private_dirs(state.vault_dir / kFilesDirName))
       return std::fprintf(stderr, "make-vault: cannot make the files folder\n"), 1;
   }
   if (auto filled = add_files(state, options); !filled)
     return std::fprintf(stderr, "make-vault: %s\n", filled.error().c_str()), 1;
   std::printf("%zu files in %zu folders: %s\n", options.files, options.folders, state.vault_dir.c_str());
-  mv::lock_vault(state);
+  lock_vault(state);
   return 0;
 }
