@@ -9,7 +9,11 @@
 #include <string_view>
 #include <utility>
 
+#include <gio/gunixconnection.h>
+#include <gio/gunixcredentialsmessage.h>
 #include <gio/gunixfdlist.h>
+#include <gio/gunixfdmessage.h>
+#include <gio/gunixsocketaddress.h>
 
 namespace mv::host {
 namespace {
@@ -48,6 +52,36 @@ std::string session_bus_address() {
 
 bool cancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
+// The bus connections are made on GIO's helper threads, which register and
+// initialise GIO's socket types on first use. GLib 2.74 can deadlock when one
+// thread registers a type while another initialises a class that needs it, as
+// WebKit does on this thread when the view is made (its class needs
+// GInetSocketAddress). Made ready here first, the helpers find them done.
+void prepare_socket_types() {
+  const GType types[] = {
+      G_TYPE_SOCKET_CLIENT,
+      G_TYPE_SOCKET,
+      G_TYPE_SOCKET_CONNECTION,
+      G_TYPE_UNIX_CONNECTION,
+      G_TYPE_TCP_CONNECTION,
+      G_TYPE_INET_ADDRESS,
+      G_TYPE_INET_SOCKET_ADDRESS,
+      G_TYPE_UNIX_SOCKET_ADDRESS,
+      G_TYPE_PROXY_ADDRESS,
+      G_TYPE_NETWORK_ADDRESS,
+      G_TYPE_SOCKET_ADDRESS_ENUMERATOR,
+      G_TYPE_PROXY_ADDRESS_ENUMERATOR,
+      G_TYPE_CREDENTIALS,
+      G_TYPE_UNIX_CREDENTIALS_MESSAGE,
+      G_TYPE_UNIX_FD_LIST,
+      G_TYPE_UNIX_FD_MESSAGE,
+      G_TYPE_DBUS_MESSAGE,
+      G_TYPE_DBUS_CONNECTION,
+      G_TYPE_TASK,
+  };
+  for (const GType type : types) g_type_class_unref(g_type_class_ref(type));
+}
+
 }  // namespace
 
 SessionWatch::SessionWatch(std::function<void(Cause)> on_cause) : on_cause_(std::move(on_cause)) {
@@ -61,6 +95,7 @@ SessionWatch::SessionWatch(std::function<void(Cause)> on_cause) : on_cause_(std:
         return G_SOURCE_REMOVE;
       },
       this);
+  prepare_socket_types();
   connect(system_, system_bus_address().c_str(), &SessionWatch::on_system_bus);
   const std::string session = session_bus_address();
   if (session.empty()) {
