@@ -28,10 +28,17 @@ CommandOutcome cmd_delete_folder(OpenVault& vault, CommandArgs& args, Watch& wat
 CommandOutcome cmd_move_items(OpenVault& vault, CommandArgs& args, Watch& watch);
 DeferredOutcome cmd_thumbnail(OpenVault& vault, CommandArgs& args, Watch& watch);
 DeferredOutcome cmd_preview(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_change_key(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_check_vault(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_remove_stray_file(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_remove_thumbnail(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_forget_entry(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_export_header(OpenVault& vault, CommandArgs& args, Watch& watch);
 
 // The checks that precede "locked": a restore destination, a folder name.
 Status check_restore_args(const VaultState& state, CommandArgs& args);
 Status check_new_folder_name(const VaultState& state, CommandArgs& args);
 Status check_renamed_folder_name(const VaultState& state, CommandArgs& args);
+Status check_export_args(const VaultState& state, CommandArgs& args);
 
 }  // namespace mv::app

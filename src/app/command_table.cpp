@@ -13,7 +13,7 @@ constexpr ArgType kText = ArgType::text;
 constexpr ArgType kTextOrNull = ArgType::text_or_null;
 constexpr ArgType kTextList = ArgType::text_list;
 
-const std::array<CommandSpec, 17> kCommands{{
+const std::array<CommandSpec, 23> kCommands{{
     {"status", {}, 0, true, cmd_status},
     {"create_vault", {{{"key", kText}}}, 1, true, cmd_create_vault},
     {"unlock", {{{"key", kText}}}, 1, true, cmd_unlock},
@@ -31,6 +31,12 @@ const std::array<CommandSpec, 17> kCommands{{
     {"thumbnail", {{{"id", kText}}}, 1, true, cmd_thumbnail},
     {"preview", {{{"id", kText}}}, 1, true, cmd_preview},
     {"cancel", {}, 0, false, cmd_cancel},
+    {"change_key", {{{"old", kText}, {"new", kText}}}, 2, true, cmd_change_key},
+    {"check_vault", {}, 0, true, cmd_check_vault},
+    {"remove_stray_file", {{{"file", kText}}}, 1, true, cmd_remove_stray_file},
+    {"remove_thumbnail", {{{"id", kText}}}, 1, true, cmd_remove_thumbnail},
+    {"forget_entry", {{{"id", kText}}}, 1, true, cmd_forget_entry},
+    {"export_header", {{{"dest", kText}}}, 1, true, cmd_export_header, check_export_args},
 }};
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The seventeen commands: names, arguments and bodies.
+// The commands: names, arguments and bodies.
 #include <array>
 #include <span>
 #include <string_view>
@@ -35,7 +35,7 @@ struct CommandSpec {
   std::span<const ArgSpec> args() const { return {arg_storage.data(), arg_count}; }
 };
 
-// Nothing when the name is not one of the seventeen (exact, case-sensitive).
+// Nothing when the name is not one of the commands (exact, case-sensitive).
 const CommandSpec* find_command(std::string_view name);
 
 std::span<const CommandSpec> all_commands();

@@ -50,6 +50,7 @@ inline constexpr std::string_view blobMissing = "Arquivo protegido não encontra
 inline constexpr std::string_view badName = "Nome de arquivo inválido.";
 inline constexpr std::string_view sourceChanged = "O arquivo foi modificado enquanto era protegido. Nada foi alterado.";
 inline constexpr std::string_view cancelled = "A operação foi cancelada. Nada foi alterado.";
+inline constexpr std::string_view blobPresent = "O arquivo protegido ainda está no cofre.";
 
 struct CatalogueEntry {
   std::string_view key;
@@ -58,7 +59,7 @@ struct CatalogueEntry {
 
 // In the order of the page's `errors` table.
 // clang-format off
-inline constexpr std::array<CatalogueEntry, 37> catalogue{{
+inline constexpr std::array<CatalogueEntry, 38> catalogue{{
     {"browser", browser},         {"io", io},
     {"locked", locked},           {"exists", exists},
     {"minKey", minKey},           {"createFail", createFail},
@@ -78,6 +79,7 @@ inline constexpr std::array<CatalogueEntry, 37> catalogue{{
     {"blobCorrupt", blobCorrupt}, {"blobMissing", blobMissing},
     {"badName", badName},         {"sourceChanged", sourceChanged},
     {"cancelled", cancelled},
+    {"blobPresent", blobPresent},
 }};
 // clang-format on
 

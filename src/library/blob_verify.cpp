@@ -1,0 +1,148 @@
+#include "library/blob_verify.h"
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "base/unique_fd.h"
+#include "format/stream.h"
+#include "library/layer.h"
+#include "platform/file_io.h"
+#include "platform/file_ops.h"
+#include "platform/read_at.h"
+
+namespace mv::library {
+namespace {
+
+struct Layout {
+  NoncePrefix prefix{};
+  StoredLayout chunks;
+};
+
+// One chunk to open: the stream and the chunk's index in it.
+struct Task {
+  std::size_t stream = 0;
+  std::uint64_t chunk = 0;
+};
+
+// Reads the stream header and learns the length: nothing when the file cannot
+// be read or no stream has this header or length.
+std::optional<Layout> read_layout(StreamToVerify& stream) {
+  auto opened = open_regular_for_reading(stream.path);
+  if (!opened) return std::nullopt;
+  const UniqueFd fd(*opened);
+  const auto facts = facts_of_open(fd.get());
+  if (!facts) return std::nullopt;
+  stream.stored_bytes = facts->size;
+  StreamHeader header{};
+  const auto got = read_at(fd.get(), 0, header);
+  if (!got || *got != header.size()) return std::nullopt;
+  const auto prefix = parse_stream_header(header);
+  if (!prefix) return std::nullopt;
+  const auto chunks = stored_layout(facts->size - kStreamHeaderSize);
+  if (!chunks) return std::nullopt;
+  stream.plain_size = chunks->plain_size;
+  return Layout{*prefix, *chunks};
+}
+
+class Verifier {
+ public:
+  Verifier(std::vector<StreamToVerify>& streams, Watch& watch) : streams_(streams), watch_(watch) {}
+
+  void prepare() {
+    layouts_.resize(streams_.size());
+    damaged_ = std::vector<std::atomic<bool>>(streams_.size());
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      auto layout = read_layout(streams_[i]);
+      total_ += streams_[i].stored_bytes;
+      if (!layout) {
+        damaged_[i] = true;
+        continue;
+      }
+      layouts_[i] = *layout;
+      for (std::uint64_t c = 0; c < layout->chunks.chunks; ++c) tasks_.push_back({i, c});
+    }
+  }
+
+  // The caller's thread reports progress; the helper only works.
+  void work(bool reporting) {
+    SecretBytes buffer;
+    buffer.resize(kStoredChunkSize);
+    std::optional<UniqueFd> fd;
+    std::size_t open_stream = streams_.size();
+    for (;;) {
+      if (watch_.cancelled()) return;
+      const std::size_t at = next_.fetch_add(1);
+      if (at >= tasks_.size()) return;
+      const Task task = tasks_[at];
+      const auto length = verify_chunk(task, fd, open_stream, buffer.span());
+      done_ += length;
+      if (reporting) watch_.progress(done_.load(), total_);
+    }
+  }
+
+  void finish() {
+    for (std::size_t i = 0; i < streams_.size(); ++i) streams_[i].damaged = damaged_[i].load();
+  }
+
+  std::uint64_t total() const { return total_; }
+
+ private:
+  // The stored bytes this chunk accounts for.
+  std::uint64_t verify_chunk(const Task& task, std::optional<UniqueFd>& fd, std::size_t& open_stream,
+                             std::span<std::uint8_t> buffer) {
+    const Layout& layout = layouts_[task.stream];
+    const bool last = task.chunk + 1 == layout.chunks.chunks;
+    const std::uint64_t length = last ? layout.chunks.last_stored : kStoredChunkSize;
+    if (damaged_[task.stream].load()) return length;
+    StreamToVerify& stream = streams_[task.stream];
+    if (open_stream != task.stream) {
+      auto opened = open_regular_for_reading(stream.path);
+      fd.reset();
+      fd.emplace(opened ? *opened : -1);
+      open_stream = task.stream;
+    }
+    const auto stored = buffer.first(length);
+    const auto got = fd->get() < 0 ? std::expected<std::size_t, std::error_code>(0)
+                                   : read_at(fd->get(), kStreamHeaderSize + task.chunk * kStoredChunkSize, stored);
+    const bool ok = got && *got == length &&
+                    open_chunk(stream.key, layout.prefix, task.chunk, last, as_bytes(stream.associated_data), stored,
+                               stored.first(length - kTagSize));
+    if (!ok) damaged_[task.stream] = true;
+    return length;
+  }
+
+  std::vector<StreamToVerify>& streams_;
+  Watch& watch_;
+  std::vector<Layout> layouts_;
+  std::vector<std::atomic<bool>> damaged_;
+  std::vector<Task> tasks_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::uint64_t> done_{0};
+  std::uint64_t total_ = 0;
+};
+
+}  // namespace
+
+bool verify_streams(std::vector<StreamToVerify>& streams, Watch& watch) {
+  Verifier verifier(streams, watch);
+  verifier.prepare();
+  {
+    // A second core doubles the rate; without one (no thread to be had) the
+    // caller's thread does all the work.
+    std::optional<std::jthread> helper;
+    try {
+      helper.emplace([&verifier] { verifier.work(false); });
+    } catch (const std::system_error&) {
+    }
+    verifier.work(true);
+  }
+  verifier.finish();
+  if (watch.cancelled()) return false;
+  watch.progress(verifier.total(), verifier.total());
+  return true;
+}
+
+}  // namespace mv::library

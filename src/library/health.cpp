@@ -1,0 +1,230 @@
+#include "library/health.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "base/json_writer.h"
+#include "base/messages.h"
+#include "library/blob_stream.h"
+#include "library/blob_verify.h"
+#include "library/hide.h"
+#include "library/layer.h"
+#include "library/stream_io.h"
+#include "library/thumbnail.h"
+#include "platform/file_ops.h"
+
+namespace mv::library {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ends_with(std::string_view text, std::string_view tail) { return text.ends_with(tail); }
+
+// What a name in the files folder is, by its ending; `id` is the name without it.
+enum class FileRole { blob, thumbnail, partial, other };
+FileRole role_of(std::string_view name, std::string_view& id) {
+  for (const auto& [tail, role] :
+       {std::pair{kBlobExtension, FileRole::blob}, std::pair{kThumbnailSuffix, FileRole::thumbnail},
+        std::pair{kPartialExtension, FileRole::partial}, std::pair{kThumbnailPartSuffix, FileRole::partial}}) {
+    if (name.size() > tail.size() && ends_with(name, tail)) {
+      id = name.substr(0, name.size() - tail.size());
+      return role;
+    }
+  }
+  return FileRole::other;
+}
+
+// The names in the files folder, sorted; a folder that cannot be listed lists nothing.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// True when the name is one a stray file of ours can have: a plain name, in
+// the files folder itself, that no entry owns.
+bool is_stray(const OpenVault& vault, std::string_view file) {
+  if (file.empty() || file == "." || file == ".." || file.find('/') != std::string_view::npos ||
+      file.find('\0') != std::string_view::npos)
+    return false;
+  std::string_view id;
+  const FileRole role = role_of(file, id);
+  if (role == FileRole::partial) return true;
+  if (role == FileRole::blob || role == FileRole::thumbnail) return find_entry(vault.unlocked.index, id) == nullptr;
+  return false;
+}
+
+Problem entry_problem(ProblemKind kind, const Entry& entry, std::string file) {
+  return Problem{kind, entry.id, entry.name, std::move(file)};
+}
+
+bool thumbnail_opens(const fs::path& vault_dir, const Entry& entry, const Key32& key) {
+  SecretBytes jpeg;
+  return static_cast<bool>(read_protected_stream_whole(thumbnail_path(vault_dir, entry.id), key,
+                                                       thumbnail_associated_data(entry.id), jpeg,
+                                                       [](std::span<const std::uint8_t>) {}));
+}
+
+Status removed_durably(const fs::path& file) {
+  if (!remove_file(file)) return fail(msg::io);
+  if (auto synced = sync_directory(file.parent_path()); !synced && !sync_unsupported(synced.error()))
+    return fail(msg::io);
+  return {};
+}
+
+}  // namespace
+
+std::string_view problem_kind_name(ProblemKind kind) {
+  switch (kind) {
+    case ProblemKind::damaged: return "damaged";
+    case ProblemKind::missing: return "missing";
+    case ProblemKind::size: return "size";
+    case ProblemKind::thumb: return "thumb";
+    case ProblemKind::orphan: return "orphan";
+    case ProblemKind::partial: return "partial";
+  }
+  return "damaged";
+}
+
+Result<HealthReport> check_vault(OpenVault& vault, Watch watch) {
+  HealthReport report;
+  const fs::path files = files_dir(vault.vault_dir);
+  const auto& entries = vault.unlocked.index.entries;
+  report.checked = entries.size();
+
+  // Each entry's blob: missing, not a stream of its key, or to be read whole.
+  std::vector<StreamToVerify> streams;
+  std::vector<const Entry*> owners;
+  std::map<std::string, const Entry*, std::less<>> by_id;
+  for (const Entry& entry : entries) {
+    by_id.emplace(entry.id, &entry);
+    const fs::path blob = blob_path(vault.vault_dir, entry.id);
+    const std::string file = blob.filename().string();
+    const auto facts = facts_of_name(blob);
+    if (!facts && facts.error() == std::errc::no_such_file_or_directory) {
+      report.problems.push_back(entry_problem(ProblemKind::missing, entry, file));
+      continue;
+    }
+    auto key = decode_file_key(entry.key);
+    if (!key) {
+      report.problems.push_back(entry_problem(ProblemKind::damaged, entry, file));
+      continue;
+    }
+    streams.push_back({blob, *key, entry.id});
+    owners.push_back(&entry);
+  }
+  if (!verify_streams(streams, watch)) return fail(msg::cancelled);
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    report.bytes += streams[i].stored_bytes;
+    const std::string file = streams[i].path.filename().string();
+    if (streams[i].damaged)
+      report.problems.push_back(entry_problem(ProblemKind::damaged, *owners[i], file));
+    else if (streams[i].plain_size != owners[i]->size)
+      report.problems.push_back(entry_problem(ProblemKind::size, *owners[i], file));
+  }
+
+  // Everything else in the files folder: thumbnails of entries, and what no entry owns.
+  for (const std::string& name : names_in(files)) {
+    if (watch.cancelled()) return fail(msg::cancelled);
+    std::string_view id;
+    const FileRole role = role_of(name, id);
+    const auto owner = by_id.find(id);
+    if (role == FileRole::partial) {
+      report.problems.push_back({ProblemKind::partial, std::nullopt, std::nullopt, name});
+    } else if ((role == FileRole::blob || role == FileRole::thumbnail) && owner == by_id.end()) {
+      report.problems.push_back({ProblemKind::orphan, std::nullopt, std::nullopt, name});
+    } else if (role == FileRole::thumbnail) {
+      auto key = decode_file_key(owner->second->key);
+      if (!key || !thumbnail_opens(vault.vault_dir, *owner->second, *key))
+        report.problems.push_back(entry_problem(ProblemKind::thumb, *owner->second, name));
+    }
+  }
+  std::stable_sort(report.problems.begin(), report.problems.end(), [](const Problem& a, const Problem& b) {
+    return std::pair(a.kind, std::string_view(a.file)) < std::pair(b.kind, std::string_view(b.file));
+  });
+  return report;
+}
+
+std::string health_report_json(const HealthReport& report) {
+  std::string out = "{";
+  json_out::key(out, "checked");
+  json_out::number(out, report.checked);
+  out += ',';
+  json_out::key(out, "bytes");
+  json_out::number(out, report.bytes);
+  out += ',';
+  json_out::key(out, "problems");
+  out += '[';
+  for (std::size_t i = 0; i < report.problems.size(); ++i) {
+    const Problem& p = report.problems[i];
+    if (i > 0) out += ',';
+    out += '{';
+    json_out::key(out, "kind");
+    json_out::string(out, problem_kind_name(p.kind));
+    if (p.id) {
+      out += ',';
+      json_out::key(out, "id");
+      json_out::string(out, *p.id);
+    }
+    if (p.name) {
+      out += ',';
+      json_out::key(out, "name");
+      json_out::string(out, p.name->view());
+    }
+    out += ',';
+    json_out::key(out, "file");
+    json_out::string(out, p.file);
+    out += '}';
+  }
+  out += "]}";
+  return out;
+}
+
+Status remove_stray_file(OpenVault& vault, std::string_view file) {
+  if (!is_stray(vault, file)) return fail(msg::notFound);
+  const fs::path path = files_dir(vault.vault_dir) / std::string(file);
+  const auto facts = facts_of_name(path);
+  if (!facts || facts->kind != FileKind::regular) return fail(msg::notFound);
+  return removed_durably(path);
+}
+
+Status remove_thumbnail(OpenVault& vault, std::string_view id) {
+  const Entry* entry = find_entry(vault.unlocked.index, id);
+  if (entry == nullptr) return fail(msg::notFound);
+  vault.unlocked.thumbnails.erase(entry->id);
+  const fs::path path = thumbnail_path(vault.vault_dir, entry->id);
+  if (!facts_of_name(path)) return {};
+  return removed_durably(path);
+}
+
+Status forget_entry(OpenVault& vault, std::string_view id) {
+  auto& entries = vault.unlocked.index.entries;
+  const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
+  if (it == entries.end()) return fail(msg::notFound);
+  const std::string file_id = it->id;
+  const auto facts = facts_of_name(blob_path(vault.vault_dir, file_id));
+  if (facts || facts.error() != std::errc::no_such_file_or_directory) return fail(msg::blobPresent);
+
+  const auto position = it - entries.begin();
+  Entry removed = std::move(*it);
+  entries.erase(it);
+  if (auto saved = save_index(vault); !saved) {
+    entries.insert(entries.begin() + position, std::move(removed));
+    // The failed save may have replaced the index before its folder sync
+    // failed; saving again keeps the disk as memory is.
+    (void)save_index(vault);
+    return saved;
+  }
+  vault.unlocked.thumbnails.erase(file_id);
+  (void)remove_file(thumbnail_path(vault.vault_dir, file_id));
+  return {};
+}
+
+}  // namespace mv::library

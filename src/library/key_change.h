@@ -1,0 +1,19 @@
+#pragma once
+// Changing the key that opens the vault. Only the header's values change: the
+// master key stays, so no blob, thumbnail or index is rewritten.
+#include "base/result.h"
+#include "base/secure.h"
+#include "library/layer.h"
+#include "library/vault_state.h"
+
+namespace mv::library {
+
+// Checks `new_key` (at least 10 scalar values), then that `old_key` unwraps
+// the master key of the open vault, then wraps that master key under a key
+// derived from `new_key` with a fresh salt, a fresh nonce and the current
+// default Argon2id parameters, and replaces "vault.json" through its transient
+// name. When this fails the old key still opens the vault; after it succeeds
+// only the new one does. Both key texts are wiped in every outcome.
+Status change_key(OpenVault& vault, SecretString& old_key, SecretString& new_key);
+
+}  // namespace mv::library
