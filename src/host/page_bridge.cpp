@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -67,12 +68,42 @@ void on_main_loop(std::function<void()> work) {
       [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// The call id the page gave to hear a command's progress, if it gave one.
+std::optional<std::uint64_t> progress_id(const nlohmann::json& message) {
+  const auto it = message.find("progress");
+  if (it == message.end() || !it->is_number_unsigned()) return std::nullopt;
+  return it->get<std::uint64_t>();
+}
+
 std::string string_member(const nlohmann::json& message, const char* name) {
   const auto it = message.find(name);
   return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace
+
+PageBridge::~PageBridge() { attach(nullptr); }
+
+void PageBridge::attach(WebKitWebView* view) {
+  auto& held = traffic_->view;
+  if (held != nullptr) g_object_remove_weak_pointer(G_OBJECT(held), reinterpret_cast<gpointer*>(&held));
+  held = view;
+  if (held != nullptr) g_object_add_weak_pointer(G_OBJECT(held), reinterpret_cast<gpointer*>(&held));
+}
+
+Watch::Report PageBridge::progress_to_page(std::shared_ptr<Traffic> traffic, std::uint64_t id) {
+  return [traffic = std::move(traffic), id](std::uint64_t done, std::uint64_t total) {
+    // Handed to the main loop in order, and before the answer, which the
+    // worker hands over after its last report.
+    on_main_loop([traffic, id, done, total] {
+      if (traffic->view == nullptr) return;
+      const std::string script = std::string("window.") + kProgressHook + "?.(" + std::to_string(id) + "," +
+                                 std::to_string(done) + "," + std::to_string(total) + ");";
+      webkit_web_view_evaluate_javascript(traffic->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr);
+    });
+  };
+}
 
 void PageBridge::install(WebKitUserContentManager* content, const char* page_origin) {
   page_origin_ = page_origin;
@@ -97,7 +128,7 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
   auto pending = std::make_shared<PendingReply>(reply, context);
   // The handler is reachable from whatever document the view shows. Only the
   // app's own page may run commands or open dialogs.
-  const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+  const char* uri = traffic_->view != nullptr ? webkit_web_view_get_uri(traffic_->view) : nullptr;
   if (uri == nullptr || !is_page_uri(uri, page_origin_)) {
     if (text != nullptr) {
       wipe(text, std::strlen(text));
@@ -117,6 +148,7 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
       return PendingReply::answer(std::move(pending), err_envelope(describe(request.error(), kPageWording)));
     }
     auto& [cmd, args] = *request;
+    const auto watched = progress_id(*message);
     raw_paths_.restore(args);
     if (cmd == "unlock" || cmd == "create_vault") ++keys_sent_;
     const bool lock = cmd == "lock";
@@ -126,7 +158,7 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
       const bool ok = outcome.has_value();
       PendingReply::answer(pending, envelope(outcome),
                            [traffic, lock, opens, ok] { settle(*traffic, lock && ok, opens && ok); });
-    });
+    }, watched ? progress_to_page(traffic_, *watched) : Watch::Report{});
     if (traffic_->changed) traffic_->changed();
     return;
   }

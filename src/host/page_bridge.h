@@ -28,7 +28,8 @@ class PageBridge {
   // script to the app's own page.
   void install(WebKitUserContentManager* content, const char* page_origin);
   // The view whose page may send messages; until then none is accepted.
-  void attach(WebKitWebView* view) { view_ = view; }
+  void attach(WebKitWebView* view);
+  ~PageBridge();
 
   // Called on the main thread once a successful `lock` has been answered and
   // no other command of the page is waiting for its answer.
@@ -64,7 +65,12 @@ class PageBridge {
     bool unlocked = false;
     std::function<void()> after_lock;
     std::function<void()> changed;
+    // The view whose page may send messages; cleared when it goes, so that
+    // a progress report that arrives afterwards goes nowhere.
+    WebKitWebView* view = nullptr;
   };
+  // Reports the progress of the page's call `id` to the page, from any thread.
+  static Watch::Report progress_to_page(std::shared_ptr<Traffic> traffic, std::uint64_t id);
   static void settle(Traffic& traffic, bool locked, bool unlocked);
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -74,7 +80,6 @@ class PageBridge {
   Session& session_;
   Dialogs& dialogs_;
   RawPaths& raw_paths_;
-  WebKitWebView* view_ = nullptr;
   std::string page_origin_;
   std::shared_ptr<Traffic> traffic_ = std::make_shared<Traffic>();
   std::uint64_t keys_sent_ = 0;

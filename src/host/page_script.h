@@ -11,6 +11,10 @@ inline constexpr const char* kMessageHandler = "marrowvale";
 // drag-and-drop events to the listeners registered through onDragDrop.
 inline constexpr const char* kDragDropHook = "__marrowvaleDragDrop";
 
+// The host calls this function (call id, bytes done, total) while a command
+// that the page asked to hear progress of runs.
+inline constexpr const char* kProgressHook = "__marrowvaleProgress";
+
 inline constexpr const char* kPageScript = R"js((() => {
   "use strict";
   const channel = window.webkit.messageHandlers.marrowvale;
@@ -21,6 +25,30 @@ inline constexpr const char* kPageScript = R"js((() => {
     if (Object.prototype.hasOwnProperty.call(answer, "err")) throw answer.err;
     return answer.ok;
   };
+  // A command whose caller wants progress carries a call id; the host reports
+  // under it until the answer, and a report that comes late finds no one.
+  const watching = new Map();
+  let lastCall = 0;
+  const invoke = async (cmd, args = {}, onProgress) => {
+    if (typeof onProgress !== "function") return call({ op: "invoke", cmd: String(cmd), args });
+    const id = ++lastCall;
+    watching.set(id, onProgress);
+    try {
+      return await call({ op: "invoke", cmd: String(cmd), args, progress: id });
+    } finally {
+      watching.delete(id);
+    }
+  };
+  const progress = (id, done, total) => {
+    const listener = watching.get(id);
+    if (!listener) return;
+    try {
+      listener(done, total);
+    } catch (error) {
+      setTimeout(() => { throw error; });
+    }
+  };
+  Object.defineProperty(window, "__marrowvaleProgress", { value: progress });
   const listeners = new Set();
   const deliver = (event) => {
     for (const entry of [...listeners]) {
@@ -34,7 +62,7 @@ inline constexpr const char* kPageScript = R"js((() => {
   };
   Object.defineProperty(window, "__marrowvaleDragDrop", { value: deliver });
   const api = Object.freeze({
-    invoke: (cmd, args = {}) => call({ op: "invoke", cmd: String(cmd), args }),
+    invoke,
     openFiles: (title) => call({ op: "open_files", title: String(title) }),
     saveFile: (title, proposedName) =>
       call({ op: "save_file", title: String(title), name: String(proposedName) }),

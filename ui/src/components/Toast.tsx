@@ -1,14 +1,31 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
+// A bar under the text, for work that reports how far it got.
+export interface ToastProgress {
+  // Between 0 and 1.
+  fraction: number;
+  detail: string;
+}
+
+// A button in the notice, such as Cancel for the work it reports on.
+export interface ToastAction {
+  label: string;
+  run(): void;
+}
+
 export interface ToastState {
   text: string;
   error: boolean;
   sticky: boolean;
+  progress?: ToastProgress;
+  action?: ToastAction;
 }
 
 export interface ToastOptions {
   error?: boolean;
   sticky?: boolean;
+  progress?: ToastProgress;
+  action?: ToastAction;
 }
 
 export type ShowToast = (text: string, options?: ToastOptions) => void;
@@ -28,7 +45,7 @@ export function useToast() {
 
   const showToast = useCallback<ShowToast>((text, options = {}) => {
     window.clearTimeout(timer.current);
-    const next = { text, error: options.error ?? false, sticky: options.sticky ?? false };
+    const next = { text, error: options.error ?? false, sticky: options.sticky ?? false, progress: options.progress, action: options.action };
     setToast(next);
     if (!next.sticky) timer.current = window.setTimeout(() => setToast(null), toastDuration);
   }, []);
@@ -43,7 +60,27 @@ export function useToast() {
 export function Toast({ toast }: { toast: ToastState | null }) {
   return (
     <div className="toast-region" role="status">
-      {toast && <div className={toast.error ? "toast error" : "toast"}>{toast.text}</div>}
+      {toast && !toast.progress && !toast.action && <div className={toast.error ? "toast error" : "toast"}>{toast.text}</div>}
+      {toast && (toast.progress || toast.action) && (
+        <div className={`toast toast-working${toast.error ? " error" : ""}`}>
+          <div className="toast-lines">
+            <span>{toast.text}</span>
+            {toast.progress && (
+              <>
+                <div className="toast-progress" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(toast.progress.fraction * 100)}>
+                  <div className="toast-progress-fill" style={{ width: `${toast.progress.fraction * 100}%` }} />
+                </div>
+                <span className="toast-detail">{toast.progress.detail}</span>
+              </>
+            )}
+          </div>
+          {toast.action && (
+            <button type="button" className="toast-action" onClick={toast.action.run}>
+              {toast.action.label}
+            </button>
+          )}
+        </div>
+      )}
     </div>
   );
 }

@@ -12,11 +12,16 @@ export interface DragDropEvent {
   paths?: string[];
 }
 
+// Bytes done of the total; `done` never goes down and ends at `total`.
+export type ProgressListener = (done: number, total: number) => void;
+
 export interface MarrowvaleHost {
   // Runs a backend command. Resolves with its JSON value; rejects with the
   // message string (a user-facing text, or the host's own text for an unknown
   // command or arguments it cannot decode).
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  // `onProgress`, when given, hears how far a long command (hiding, restoring,
+  // opening) has got, about ten times a second, until it answers.
+  invoke(cmd: string, args?: Record<string, unknown>, onProgress?: ProgressListener): Promise<unknown>;
   // Native open dialog: several files, no folders, no filter. Null when cancelled.
   openFiles(title: string): Promise<string[] | null>;
   // Native save dialog with a proposed file name. Null when cancelled.

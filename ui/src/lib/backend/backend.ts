@@ -1,7 +1,7 @@
 // The page's one way to the backend's commands. Each method sends exactly the
 // arguments its command takes and hands back the command's answer or rejection
 // untouched: showing a failure is the caller's business (see errorText).
-import { host } from "../host";
+import { host, type ProgressListener } from "../host";
 
 export type VaultStatus = "none" | "locked" | "unlocked";
 
@@ -32,8 +32,8 @@ export interface InspectedFile {
 }
 
 // async, so that a missing host turns into a rejection like any other failure.
-async function call<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
-  return (await host().invoke(cmd, args)) as T;
+async function call<T>(cmd: string, args?: Record<string, unknown>, onProgress?: ProgressListener): Promise<T> {
+  return (await (onProgress ? host().invoke(cmd, args, onProgress) : host().invoke(cmd, args))) as T;
 }
 
 // The page leaves the vault screen without waiting for `lock`, so the user can
@@ -60,9 +60,11 @@ export const backend = {
   lock,
   list: () => call<Listing>("list_files"),
   inspect: (path: string) => call<InspectedFile>("inspect_path", { path }),
-  hide: (path: string, folder: string | null) => call<FileView>("hide_file", { path, folder }),
-  open: (id: string) => call<null>("open_file", { id }),
-  restore: (id: string, dest: string) => call<null>("restore_file", { id, dest }),
+  hide: (path: string, folder: string | null, onProgress?: ProgressListener) =>
+    call<FileView>("hide_file", { path, folder }, onProgress),
+  open: (id: string, onProgress?: ProgressListener) => call<null>("open_file", { id }, onProgress),
+  restore: (id: string, dest: string, onProgress?: ProgressListener) =>
+    call<null>("restore_file", { id, dest }, onProgress),
   createFolder: (name: string, parent: string | null) => call<FolderObject>("create_folder", { name, parent }),
   renameFolder: (id: string, name: string) => call<null>("rename_folder", { id, name }),
   deleteFolder: (id: string) => call<null>("delete_folder", { id }),

@@ -13,3 +13,8 @@ export function errorText(t: Messages, rejection: unknown): string {
   const key = keyOfBackendText.get(rejection);
   return key ? t.errors[key] : rejection;
 }
+
+// Whether a command answered that it stopped because the user cancelled it.
+export function isCancellation(rejection: unknown): boolean {
+  return rejection === pt.errors.cancelled;
+}

@@ -126,11 +126,18 @@ export interface Messages {
   cancel: string;
   hideBtn: Count;
   protecting: string;
-  progress: (a: number, b: number) => string;
+  // "a of b": files of the batch, or bytes of the file in the page's size format.
+  progress: (a: number | string, b: number | string) => string;
   doneTitle: Count;
   failAll: string;
   failSome: string;
   originalsKept: string;
+  secondsLeft: Count;
+  minutesLeft: Count;
+  stopping: string;
+  hideStopped: string;
+  protectedN: Count;
+  leftInPlaceN: Count;
   close: string;
   renameFolder: string;
   createFolder: string;

@@ -5,7 +5,7 @@ import { pt } from "../../../lib/i18n/tables/pt";
 import type { DragDropEvent } from "../../../lib/host";
 import { Explorer, type ExplorerProps } from "./Explorer";
 import type { FileView, FolderObj, Listing } from "./model";
-import type { ExplorerBackend } from "./ports";
+import type { ExplorerBackend, ToastOptions } from "./ports";
 import { expectAlert } from "../../../test/alert";
 
 const folder = (id: string, name: string, parent: string | null = null): FolderObj => ({ id, name, parent, created: 1 });
@@ -28,6 +28,16 @@ function fakeBackend(initial: Listing) {
     if (failures.has(name)) throw failures.get(name);
     return run();
   };
+  // A path or id with "big" in it reports half its bytes, then runs until
+  // `cancel` stops it, as a large file would.
+  let stopRunning: (() => void) | null = null;
+  const runsUntilCancelled = (name: string, args: unknown[], onProgress?: (done: number, total: number) => void) => {
+    calls.push([name, ...args]);
+    onProgress?.(64 << 20, 128 << 20);
+    return new Promise<never>((_, reject) => {
+      stopRunning = () => reject("A operação foi cancelada. Nada foi alterado.");
+    });
+  };
   const backend: ExplorerBackend = {
     list: () => answer("list", [], () => structuredClone(listing)),
     inspect: (path) =>
@@ -35,16 +45,16 @@ function fakeBackend(initial: Listing) {
         if (path.endsWith("/")) throw "Pastas não podem ser adicionadas, apenas arquivos. Escolha os arquivos de dentro da pasta.";
         return { name: path.split("/").pop()!, size: 1 };
       }),
-    hide: (path, target) =>
-      answer("hide", [path, target], () => {
+    hide: (path, target, onProgress) =>
+      path.includes("big") ? runsUntilCancelled("hide", [path, target], onProgress) : answer("hide", [path, target], () => {
         if (path.includes("bad")) throw "Não foi possível ler o arquivo.";
         const hidden = file(path, path.split("/").pop()!, target);
         listing.files.push(hidden);
         return structuredClone(hidden);
       }),
-    open: (id) => answer("open", [id], () => null),
-    restore: (id, dest) =>
-      answer("restore", [id, dest], () => {
+    open: (id, onProgress) => (id.includes("big") ? runsUntilCancelled("open", [id], onProgress) : answer("open", [id], () => null)),
+    restore: (id, dest, onProgress) =>
+      id.includes("big") ? runsUntilCancelled("restore", [id, dest], onProgress) : answer("restore", [id, dest], () => {
         listing.files = listing.files.filter((f) => f.id !== id);
         return null;
       }),
@@ -72,13 +82,18 @@ function fakeBackend(initial: Listing) {
       }),
     thumbnail: (id) => answer("thumbnail", [id], () => (id.startsWith("bad") ? null : `data:image/jpeg;base64,${id}`)),
     preview: (id) => answer("preview", [id], () => (id.startsWith("bad") ? null : `data:image/jpeg;base64,big${id}`)),
+    cancel: () =>
+      answer("cancel", [], () => {
+        stopRunning?.();
+        return null;
+      }),
   };
   return { backend, calls, failures, names: (name: string) => calls.filter((c) => c[0] === name) };
 }
 
 function setup(listing: Listing, overrides: Partial<ExplorerProps> = {}) {
   const fake = fakeBackend(listing);
-  const toasts: { text: string; error?: boolean; sticky?: boolean }[] = [];
+  const toasts: ({ text: string } & ToastOptions)[] = [];
   let dragListener: ((e: DragDropEvent) => void) | null = null;
   const host = {
     openFiles: vi.fn(async (): Promise<string[] | null> => null),
@@ -240,6 +255,25 @@ describe("hiding", () => {
     expect(names("inspect")).toHaveLength(3);
   });
 
+  test("Cancel stops the file under way, skips the rest, and says what was protected and what stayed", async () => {
+    const { host, names, user } = setup({ folders: [], files: [] });
+    host.openFiles.mockResolvedValueOnce(["/x/a.txt", "/x/big.mov", "/x/c.txt"]);
+    await user.click(await screen.findByRole("button", { name: /Add files/ }));
+    await user.click(await screen.findByRole("button", { name: "Hide files" }));
+    const bar = await screen.findByRole("progressbar");
+    expect(bar).toHaveAttribute("aria-valuenow", String(64 << 20));
+    expect(screen.getByRole("dialog")).toHaveTextContent("2 of 3");
+    expect(screen.getByRole("dialog")).toHaveTextContent("64 MB of 128 MB");
+    await user.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(await screen.findByText("Protecting stopped.")).toBeInTheDocument();
+    expect(screen.getByRole("dialog")).toHaveTextContent("1 file was protected. 2 files were left in place.");
+    expect(names("hide").map((c) => c[1])).toEqual(["/x/a.txt", "/x/big.mov"]);
+    expect(names("cancel")).toHaveLength(1);
+    await user.click(screen.getByRole("button", { name: "Close" }));
+    expect(row("a.txt")).toBeInTheDocument();
+    expect(screen.queryByText("big.mov")).toBeNull();
+  });
+
   test("German puts the verb after the folder name", async () => {
     const { host, user } = setup({ folders: [], files: [] }, { t: (await import("../../../lib/i18n/tables/de")).de, locale: "de-DE" });
     host.openFiles.mockResolvedValueOnce(["/x/a.txt"]);
@@ -319,6 +353,20 @@ describe("item actions", () => {
     expect(document.querySelectorAll(".row.selected")).toHaveLength(1);
     fireEvent.contextMenu(document.querySelector(".item-area")!);
     expect(entries()).toEqual(["New folderCtrl+Shift+N", "Add filesCtrl+O"]);
+  });
+
+  test("restoring a large file shows its bytes with Cancel; Cancel leaves it in the vault and says so plainly", async () => {
+    const { host, names, toasts, user } = setup({ folders: [], files: [file("big1", "film.mkv", null, 128 << 20)] });
+    host.saveFile.mockResolvedValueOnce("/home/u/film.mkv");
+    await screen.findByText("film.mkv");
+    fireEvent.contextMenu(row("film.mkv"));
+    await user.click(within(screen.getByRole("menu")).getByRole("menuitem", { name: /Restore/ }));
+    await waitFor(() => expect(toasts.at(-1)?.progress?.detail).toBe("64 MB of 128 MB"));
+    expect(toasts.at(-1)).toMatchObject({ text: "Restoring...", sticky: true, action: { label: "Cancel" } });
+    act(() => toasts.at(-1)!.action!.run());
+    await waitFor(() => expect(toasts.at(-1)).toMatchObject({ text: "The operation was cancelled. Nothing was changed.", error: false }));
+    expect(names("cancel")).toHaveLength(1);
+    expect(row("film.mkv")).toBeInTheDocument();
   });
 
   test("the viewer steps with wrap-around, shows failures in place, and closes when its image is restored", async () => {

@@ -91,7 +91,7 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
 
   const closeMenu = useCallback(() => setOverlay(closing("menu")), []);
 
-  const { startBatch, pickFiles, runHide } = useHideFlow({ backend, host, toast, t, folders, current, modal, overlay, setOverlay, refresh });
+  const { startBatch, pickFiles, runHide, stopHide } = useHideFlow({ backend, host, toast, t, folders, current, modal, overlay, setOverlay, refresh });
 
   const setView = useCallback((next: View) => {
     setViewState(next);
@@ -117,6 +117,7 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
     folders,
     current,
     thumbs,
+    sizeText: fmt.formatSize,
     overlay,
     setOverlay,
     setSelection,
@@ -369,7 +370,17 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
         />
       )}
 
-      {overlay.kind === "hide" && <HideDialog t={t} state={overlay.dialog} onCancel={closeOverlay} onConfirm={() => void runHide()} onClose={closeOverlay} />}
+      {overlay.kind === "hide" && (
+        <HideDialog
+          t={t}
+          sizeText={fmt.formatSize}
+          state={overlay.dialog}
+          onCancel={closeOverlay}
+          onConfirm={() => void runHide()}
+          onStop={stopHide}
+          onClose={closeOverlay}
+        />
+      )}
 
       {overlay.kind === "name" && (
         <FolderNameDialog

@@ -29,6 +29,7 @@ function setup(listing: Listing) {
     deleteFolder: unused,
     moveItems: unused,
     preview: unused,
+    cancel: unused,
   };
   render(
     <Explorer

@@ -1,4 +1,7 @@
 import type { DragDropEvent } from "../../../lib/host";
+import type { ToastOptions } from "../../../components/Toast";
+
+export type { ToastOptions };
 import type { backend } from "../../../lib/backend/backend";
 
 // What the explorer needs from the page's backend wrapper: the wrapper's own
@@ -17,6 +20,7 @@ export type ExplorerBackend = Pick<
   | "moveItems"
   | "thumbnail"
   | "preview"
+  | "cancel"
 >;
 
 // The native dialogs and the drag events of the desktop host.
@@ -24,11 +28,6 @@ export interface ExplorerHost {
   openFiles(title: string): Promise<string[] | string | null>;
   saveFile(title: string, proposedName: string): Promise<string | null>;
   onDragDrop(listener: (event: DragDropEvent) => void): () => void;
-}
-
-export interface ToastOptions {
-  error?: boolean;
-  sticky?: boolean;
 }
 
 export interface Toaster {

@@ -1,12 +1,13 @@
 import { useCallback, useEffect, useMemo, useRef, type Dispatch, type SetStateAction } from "react";
 import { useLatest } from "../../../../components/useAlive";
-import { errorText } from "../../../../lib/i18n/errorText";
+import { errorText, isCancellation } from "../../../../lib/i18n/errorText";
 import type { Messages } from "../../../../lib/i18n/messages";
 import type { HideState } from "../dialogs/HideDialog";
 import { HideQueue, type InspectedBatch } from "../hideQueue";
 import { targetName, type FolderId, type FolderObj } from "../model";
 import { closing, type Overlay } from "../overlay";
 import type { ExplorerBackend, ExplorerHost, Toaster } from "../ports";
+import { reportTransfer, startTransfer } from "../transfer";
 
 const hideDoneDelay = 1400;
 
@@ -82,18 +83,29 @@ export function useHideFlow({ backend, host, toast, t, folders, current, modal, 
   const doneTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   useEffect(() => () => clearTimeout(doneTimer.current), []);
 
+  // Set by Cancel in the dialog; the batch under way reads it between files.
+  const stopAsked = useRef(false);
+
   const runHide = useCallback(async () => {
     const open = latest.current.overlay;
     if (open.kind !== "hide" || open.dialog.phase !== "confirm") return;
     const { dialog, target } = open;
     const failures: HideState["failures"] = [];
-    for (let index = 0; index < dialog.items.length; index++) {
-      setOverlay({ kind: "hide", target, dialog: { ...dialog, phase: "working", index, failures: [] } });
+    let protectedCount = 0;
+    stopAsked.current = false;
+    const working = (index: number, change: (d: HideState) => HideState) =>
+      setOverlay((o) => (o.kind === "hide" && o.dialog.phase === "working" && o.dialog.index === index ? { ...o, dialog: change(o.dialog) } : o));
+    for (let index = 0; index < dialog.items.length && !stopAsked.current; index++) {
+      setOverlay({ kind: "hide", target, dialog: { ...dialog, phase: "working", index, failures: [], stopping: false, transfer: startTransfer(Date.now()) } });
       const item = dialog.items[index];
       try {
-        await backend.hide(item.path, target);
+        await backend.hide(item.path, target, (done, total) =>
+          working(index, (d) => ({ ...d, transfer: reportTransfer(d.transfer ?? startTransfer(Date.now()), done, total, Date.now()) })),
+        );
+        protectedCount++;
       } catch (rejection) {
-        failures.push({ name: item.name, error: errorText(latest.current.t, rejection) });
+        // A file stopped by Cancel is no failure: it stays where it was, as the rest do.
+        if (!(stopAsked.current && isCancellation(rejection))) failures.push({ name: item.name, error: errorText(latest.current.t, rejection) });
       }
     }
     try {
@@ -101,9 +113,19 @@ export function useHideFlow({ backend, host, toast, t, folders, current, modal, 
     } catch {
       // The listing on screen stays as it was.
     }
-    setOverlay({ kind: "hide", target, dialog: { ...dialog, phase: "done", index: dialog.items.length, failures } });
-    if (failures.length === 0) doneTimer.current = setTimeout(() => setOverlay(closing("hide")), hideDoneDelay);
+    const stopped = stopAsked.current ? { protectedCount } : undefined;
+    setOverlay({ kind: "hide", target, dialog: { ...dialog, phase: "done", index: dialog.items.length, failures, stopped } });
+    if (failures.length === 0 && !stopped) doneTimer.current = setTimeout(() => setOverlay(closing("hide")), hideDoneDelay);
   }, [backend, refresh, setOverlay, latest]);
 
-  return { startBatch, pickFiles, runHide };
+  const stopHide = useCallback(() => {
+    const open = latest.current.overlay;
+    if (open.kind !== "hide" || open.dialog.phase !== "working" || stopAsked.current) return;
+    stopAsked.current = true;
+    setOverlay({ ...open, dialog: { ...open.dialog, stopping: true } });
+    // A hide past its point of no return finishes all the same, and counts as protected.
+    backend.cancel().catch(() => {});
+  }, [backend, setOverlay, latest]);
+
+  return { startBatch, pickFiles, runHide, stopHide };
 }

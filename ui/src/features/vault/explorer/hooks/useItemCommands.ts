@@ -1,12 +1,14 @@
 import { useCallback, useState, type Dispatch, type SetStateAction } from "react";
 import { useLatest } from "../../../../components/useAlive";
-import { errorText } from "../../../../lib/i18n/errorText";
+import { errorText, isCancellation } from "../../../../lib/i18n/errorText";
+import type { ProgressListener } from "../../../../lib/host";
 import type { Messages } from "../../../../lib/i18n/messages";
 import { proposedFolderName } from "../folderTree";
 import { splitKeys, targetName, type FileView, type FolderId, type FolderObj, type Listing } from "../model";
 import { closing, noOverlay, type Overlay } from "../overlay";
 import type { ExplorerBackend, ExplorerHost, Toaster } from "../ports";
 import type { ThumbnailLoader } from "../thumbnails";
+import { fractionDone, progressNoticeBytes, reportTransfer, secondsLeft, startTransfer, timeLeftText } from "../transfer";
 
 interface ItemCommandsDeps {
   backend: ExplorerBackend;
@@ -17,6 +19,7 @@ interface ItemCommandsDeps {
   folders: Map<string, FolderObj>;
   current: FolderId;
   thumbs: ThumbnailLoader;
+  sizeText(bytes: number): string;
   overlay: Overlay;
   setOverlay: Dispatch<SetStateAction<Overlay>>;
   setSelection(keys: string[]): void;
@@ -25,28 +28,60 @@ interface ItemCommandsDeps {
 
 // What can be done to the files and folders: open, restore, create, rename,
 // delete and move. Each answer is shown as a notice, or in the dialog that asked.
-export function useItemCommands({ backend, host, toast, t, listing, folders, current, thumbs, overlay, setOverlay, setSelection, refresh }: ItemCommandsDeps) {
+export function useItemCommands({ backend, host, toast, t, listing, folders, current, thumbs, sizeText, overlay, setOverlay, setSelection, refresh }: ItemCommandsDeps) {
   // Only one file is opened or restored at a time.
   const [busyFile, setBusyFile] = useState<string | null>(null);
   // Texts shown after an answer arrives follow a language changed meanwhile.
   const tLatest = useLatest(t);
-  const showError = useCallback((rejection: unknown) => toast.show(errorText(tLatest.current, rejection), { error: true }), [toast, tLatest]);
+  const showError = useCallback(
+    // Stopped by the user's Cancel: said plainly, not as a failure.
+    (rejection: unknown) => toast.show(errorText(tLatest.current, rejection), { error: !isCancellation(rejection) }),
+    [toast, tLatest],
+  );
+
+  // A sticky notice for the file under way; for a large one, with its bytes,
+  // time left and Cancel. Returns what to hand the command for its progress.
+  const workingNotice = useCallback(
+    (text: () => string, file: FileView): ProgressListener | undefined => {
+      if (file.size < progressNoticeBytes) {
+        toast.show(text(), { sticky: true });
+        return undefined;
+      }
+      let transfer = startTransfer(Date.now(), file.size);
+      const show = () => {
+        const t = tLatest.current;
+        const left = secondsLeft(transfer);
+        const bytes = t.progress(sizeText(transfer.done), sizeText(transfer.total));
+        toast.show(text(), {
+          sticky: true,
+          progress: { fraction: fractionDone(transfer), detail: left === null ? bytes : `${bytes} · ${timeLeftText(t, left)}` },
+          action: { label: t.cancel, run: () => void backend.cancel().catch(() => {}) },
+        });
+      };
+      show();
+      return (done, total) => {
+        transfer = reportTransfer(transfer, done, total, Date.now());
+        show();
+      };
+    },
+    [backend, toast, tLatest, sizeText],
+  );
 
   // ---- opening and restoring ----
 
   const openDefault = useCallback(
     async (file: FileView) => {
       setBusyFile(file.id);
-      toast.show(tLatest.current.opening, { sticky: true });
+      const onProgress = workingNotice(() => tLatest.current.opening, file);
       try {
-        await backend.open(file.id);
+        await backend.open(file.id, onProgress);
         toast.clear();
       } catch (rejection) {
         showError(rejection);
       }
       setBusyFile(null);
     },
-    [backend, toast, showError, tLatest],
+    [backend, toast, showError, tLatest, workingNotice],
   );
 
   const restore = useCallback(
@@ -59,9 +94,9 @@ export function useItemCommands({ backend, host, toast, t, listing, folders, cur
       }
       if (!dest) return;
       setBusyFile(file.id);
-      toast.show(tLatest.current.restoring, { sticky: true });
+      const onProgress = workingNotice(() => tLatest.current.restoring, file);
       try {
-        await backend.restore(file.id, dest);
+        await backend.restore(file.id, dest, onProgress);
         thumbs.forget(file.id);
         setOverlay((o) => (o.kind === "viewer" && o.id === file.id ? noOverlay : o));
         await refresh();
@@ -71,7 +106,7 @@ export function useItemCommands({ backend, host, toast, t, listing, folders, cur
       }
       setBusyFile(null);
     },
-    [backend, host, toast, thumbs, refresh, showError, tLatest, setOverlay],
+    [backend, host, toast, thumbs, refresh, showError, tLatest, setOverlay, workingNotice],
   );
 
   // ---- folders and moving ----
