@@ -7,8 +7,9 @@ import { idleChoices } from "../../lib/prefs/autoLock";
 import { usePrefs } from "../../lib/prefs/Prefs";
 import type { Theme } from "../../lib/prefs/theme";
 import { visibleSections, type Alternative } from "./shortcuts";
+import { VaultCareTab } from "./VaultCareTab";
 
-export type SettingsTab = "general" | "shortcuts";
+export type SettingsTab = "general" | "shortcuts" | "vault";
 
 interface SettingsDialogProps {
   tab: SettingsTab;
@@ -43,6 +44,8 @@ export function SettingsDialog({ tab: initialTab, onVaultScreen, onClose }: Sett
   const tabs: { key: SettingsTab; icon: IconName; label: string }[] = [
     { key: "general", icon: "gear", label: t.general },
     { key: "shortcuts", icon: "keyboard", label: t.shortcuts },
+    // Only an open vault can be looked after.
+    ...(onVaultScreen ? [{ key: "vault" as const, icon: "lock" as const, label: t.vaultCare }] : []),
   ];
 
   return (
@@ -72,7 +75,13 @@ export function SettingsDialog({ tab: initialTab, onVaultScreen, onClose }: Sett
         ))}
       </div>
       <div className="tab-panel" role="tabpanel" id={`${id}-panel`} aria-labelledby={`${id}-tab-${tab}`}>
-        {tab === "general" ? <GeneralTab /> : <ShortcutsTab onVaultScreen={onVaultScreen} />}
+        {tab === "general" ? (
+          <GeneralTab />
+        ) : tab === "vault" && onVaultScreen ? (
+          <VaultCareTab />
+        ) : (
+          <ShortcutsTab onVaultScreen={onVaultScreen} />
+        )}
       </div>
     </Modal>
   );

@@ -6,7 +6,8 @@ import { useAlive, useLatest } from "../../components/useAlive";
 import { errorText } from "../../lib/i18n/errorText";
 import { usePrefs } from "../../lib/prefs/Prefs";
 import { SettingsCornerButton } from "../settings";
-import { keyLength, minKeyLength, rateKey } from "./rateKey";
+import { KeyMeter } from "./KeyMeter";
+import { keyLength, minKeyLength } from "./rateKey";
 
 export function SetupScreen({ onCreated }: { onCreated(): void }) {
   const { t } = usePrefs();
@@ -18,7 +19,6 @@ export function SetupScreen({ onCreated }: { onCreated(): void }) {
   const [acknowledged, setAcknowledged] = useState(false);
   const [error, setError] = useState("");
   const [busy, setBusy] = useState(false);
-  const rating = rateKey(key, t);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -62,21 +62,7 @@ export function SetupScreen({ onCreated }: { onCreated(): void }) {
             value={key}
             onChange={(event) => setKey(event.target.value)}
           />
-          <div className="meter" aria-live="polite">
-            {rating.score > 0 && (
-              <>
-                <div className="meter-bars" aria-hidden="true">
-                  {[1, 2, 3, 4].map((bar) => (
-                    <span key={bar} className={bar <= rating.score ? "meter-bar filled" : "meter-bar"} />
-                  ))}
-                </div>
-                <div className="meter-text">
-                  <span className="meter-label">{rating.label}</span>
-                  <span className="meter-hint">{rating.hint}</span>
-                </div>
-              </>
-            )}
-          </div>
+          <KeyMeter value={key} />
           <label className="field-label" htmlFor={`${id}-confirm`}>
             {t.confirmKey}
           </label>

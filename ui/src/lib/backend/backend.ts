@@ -26,6 +26,22 @@ export interface Listing {
   files: FileView[];
 }
 
+// What the health check found; "id" and "name" come with the problems of an entry.
+export type ProblemKind = "damaged" | "missing" | "size" | "thumb" | "orphan" | "partial";
+
+export interface VaultProblem {
+  kind: ProblemKind;
+  id?: string;
+  name?: string;
+  file: string;
+}
+
+export interface HealthReport {
+  checked: number;
+  bytes: number;
+  problems: VaultProblem[];
+}
+
 export interface InspectedFile {
   name: string;
   size: number;
@@ -72,7 +88,13 @@ export const backend = {
     call<null>("move_items", { files, folders, target }),
   thumbnail: (id: string) => call<string | null>("thumbnail", { id }),
   preview: (id: string) => call<string | null>("preview", { id }),
-  // Asks the hides, restores, opens and pictures under way to stop; they answer "cancelled".
+  changeKey: (oldKey: string, newKey: string) => call<null>("change_key", { old: oldKey, new: newKey }),
+  checkVault: (onProgress?: ProgressListener) => call<HealthReport>("check_vault", {}, onProgress),
+  removeStrayFile: (file: string) => call<null>("remove_stray_file", { file }),
+  removeThumbnail: (id: string) => call<null>("remove_thumbnail", { id }),
+  forgetEntry: (id: string) => call<null>("forget_entry", { id }),
+  exportHeader: (dest: string) => call<null>("export_header", { dest }),
+  // Asks the hides, restores, opens, checks and pictures under way to stop; they answer "cancelled".
   cancel: () => call<null>("cancel"),
 };
 

@@ -40,6 +40,7 @@ export const errorKeys = [
   "badName",
   "sourceChanged",
   "cancelled",
+  "blobPresent",
 ] as const;
 
 export type ErrorKey = (typeof errorKeys)[number];
@@ -207,6 +208,32 @@ export interface Messages {
   typeExcel: string;
   typePpt: string;
   typeTxt: string;
+  vaultCare: string;
+  changeKey: string;
+  changeKeyNote: string;
+  currentKey: string;
+  newKey: string;
+  changingKey: string;
+  keyChanged: string;
+  checkVault: string;
+  checkLead: string;
+  checking: string;
+  probDamaged: string;
+  probMissing: string;
+  probSize: string;
+  probThumb: string;
+  probOrphan: string;
+  probPartial: string;
+  removeFile: string;
+  removeThumb: string;
+  forgetEntry: string;
+  confirmRemove: string;
+  damagedNote: string;
+  exportHeader: string;
+  exportHeaderNote: string;
+  headerSaved: string;
+  // The health check's summary: `files` is `n` in the page's number format.
+  checkSummary: (n: number, files: string, problems: number) => string;
   errors: Record<ErrorKey, string>;
 }
 

@@ -1,0 +1,94 @@
+import { useId, useState, type FormEvent } from "react";
+import { ErrorLine } from "../../components/ErrorLine";
+import { Icon } from "../../components/Icon";
+import { useAlive, useLatest } from "../../components/useAlive";
+import { backend } from "../../lib/backend/backend";
+import { errorText } from "../../lib/i18n/errorText";
+import { usePrefs } from "../../lib/prefs/Prefs";
+import { KeyMeter, keyLength, minKeyLength } from "../setup";
+
+// The key is changed in place: the vault stays open, and only its header is rewritten.
+export function ChangeKeySection() {
+  const { t } = usePrefs();
+  const latestT = useLatest(t);
+  const alive = useAlive();
+  const id = useId();
+  const [current, setCurrent] = useState("");
+  const [next, setNext] = useState("");
+  const [confirmation, setConfirmation] = useState("");
+  const [error, setError] = useState("");
+  const [done, setDone] = useState(false);
+  const [busy, setBusy] = useState(false);
+
+  async function submit(event: FormEvent) {
+    event.preventDefault();
+    if (busy) return;
+    setDone(false);
+    if (keyLength(next) < minKeyLength) return setError(t.errMin(minKeyLength));
+    if (next !== confirmation) return setError(t.errMismatch);
+    setError("");
+    setBusy(true);
+    try {
+      await backend.changeKey(current, next);
+      if (!alive.current) return;
+      setCurrent("");
+      setNext("");
+      setConfirmation("");
+      setDone(true);
+    } catch (rejection) {
+      if (!alive.current) return;
+      setError(errorText(latestT.current, rejection));
+    } finally {
+      if (alive.current) setBusy(false);
+    }
+  }
+
+  const field = (key: string, label: string, value: string, set: (v: string) => void, auto: string) => (
+    <>
+      <label className="field-label" htmlFor={`${id}-${key}`}>
+        {label}
+      </label>
+      <input
+        id={`${id}-${key}`}
+        className="field"
+        type="password"
+        autoComplete={auto}
+        disabled={busy}
+        value={value}
+        onChange={(event) => {
+          setDone(false);
+          set(event.target.value);
+        }}
+      />
+    </>
+  );
+
+  return (
+    <section className="settings-section">
+      <h3>
+        <Icon name="lock" size={16} />
+        {t.changeKey}
+      </h3>
+      <p className="setting-note">{t.changeKeyNote}</p>
+      <form className="auth-form care-form" noValidate onSubmit={submit}>
+        {field("current", t.currentKey, current, setCurrent, "current-password")}
+        {field("new", t.newKey, next, setNext, "new-password")}
+        <KeyMeter value={next} />
+        {field("confirm", t.confirmKey, confirmation, setConfirmation, "new-password")}
+        <ErrorLine text={error} />
+        {done && (
+          <p className="setting-note" role="status">
+            {t.keyChanged}
+          </p>
+        )}
+        <button
+          type="submit"
+          className="primary-btn"
+          disabled={busy || current === "" || next === "" || confirmation === ""}
+        >
+          {busy ? t.changingKey : t.changeKey}
+        </button>
+      </form>
+    </section>
+  );
+}

@@ -1,0 +1,187 @@
+import { useState } from "react";
+import { ErrorLine } from "../../components/ErrorLine";
+import { Icon } from "../../components/Icon";
+import { useAlive, useLatest } from "../../components/useAlive";
+import { backend, type HealthReport, type VaultProblem } from "../../lib/backend/backend";
+import { host } from "../../lib/host";
+import { errorText } from "../../lib/i18n/errorText";
+import { localeOf } from "../../lib/i18n/languages";
+import type { Messages } from "../../lib/i18n/messages";
+import { usePrefs } from "../../lib/prefs/Prefs";
+
+type Check =
+  | { stage: "idle" }
+  | { stage: "checking"; done: number; total: number }
+  | { stage: "done"; report: HealthReport };
+
+export function CheckVaultSection() {
+  const { t, lang } = usePrefs();
+  const latestT = useLatest(t);
+  const alive = useAlive();
+  const [check, setCheck] = useState<Check>({ stage: "idle" });
+  const [error, setError] = useState("");
+
+  async function run() {
+    setError("");
+    setCheck({ stage: "checking", done: 0, total: 0 });
+    try {
+      const report = await backend.checkVault((done, total) => {
+        if (alive.current) setCheck({ stage: "checking", done, total });
+      });
+      if (alive.current) setCheck({ stage: "done", report });
+    } catch (rejection) {
+      if (!alive.current) return;
+      setError(errorText(latestT.current, rejection));
+      setCheck({ stage: "idle" });
+    }
+  }
+
+  // A mended problem leaves the list; the count of files checked stays as found.
+  function mended(problem: VaultProblem) {
+    setCheck((now) =>
+      now.stage === "done"
+        ? { stage: "done", report: { ...now.report, problems: now.report.problems.filter((p) => p !== problem) } }
+        : now,
+    );
+  }
+
+  const numbers = new Intl.NumberFormat(localeOf(lang), { maximumFractionDigits: 0 });
+  return (
+    <section className="settings-section">
+      <h3>
+        <Icon name="check" size={16} />
+        {t.checkVault}
+      </h3>
+      <p className="setting-note">{t.checkLead}</p>
+      {check.stage === "checking" ? (
+        <div className="care-progress">
+          <div
+            className="care-bar"
+            role="progressbar"
+            aria-label={t.checking}
+            aria-valuemin={0}
+            aria-valuemax={check.total}
+            aria-valuenow={check.done}
+          >
+            <div className="care-bar-fill" style={{ width: `${check.total ? (check.done / check.total) * 100 : 0}%` }} />
+          </div>
+          <span>{t.checking}</span>
+          <button type="button" className="link-btn" onClick={() => void backend.cancel().catch(() => {})}>
+            {t.cancel}
+          </button>
+        </div>
+      ) : (
+        <button type="button" className="primary-btn" onClick={() => void run()}>
+          {t.checkVault}
+        </button>
+      )}
+      <ErrorLine text={error} />
+      {check.stage === "done" && (
+        <>
+          <p className="care-summary" role="status">
+            {t.checkSummary(check.report.checked, numbers.format(check.report.checked), check.report.problems.length)}
+          </p>
+          <ul className="care-problems">
+            {check.report.problems.map((problem) => (
+              <ProblemRow key={`${problem.kind} ${problem.file}`} problem={problem} onMended={() => mended(problem)} />
+            ))}
+          </ul>
+        </>
+      )}
+    </section>
+  );
+}
+
+function describe(t: Messages, problem: VaultProblem): string {
+  switch (problem.kind) {
+    case "damaged":
+      return `${t.probDamaged} ${t.damagedNote}`;
+    case "missing":
+      return t.probMissing;
+    case "size":
+      return t.probSize;
+    case "thumb":
+      return t.probThumb;
+    case "orphan":
+      return t.probOrphan;
+    case "partial":
+      return t.probPartial;
+  }
+}
+
+// The repair a problem offers, with its button's text; a damaged blob is only
+// ever offered for restoring, which fails at the damaged part.
+function repairOf(t: Messages, problem: VaultProblem): { label: string; run(): Promise<unknown> } | null {
+  switch (problem.kind) {
+    case "orphan":
+    case "partial":
+      return { label: t.removeFile, run: () => backend.removeStrayFile(problem.file) };
+    case "thumb":
+      return { label: t.removeThumb, run: () => backend.removeThumbnail(problem.id ?? "") };
+    case "missing":
+      return { label: t.forgetEntry, run: () => backend.forgetEntry(problem.id ?? "") };
+    default:
+      return null;
+  }
+}
+
+function ProblemRow({ problem, onMended }: { problem: VaultProblem; onMended(): void }) {
+  const { t } = usePrefs();
+  const latestT = useLatest(t);
+  const alive = useAlive();
+  const [confirming, setConfirming] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const repair = repairOf(t, problem);
+
+  async function act(work: () => Promise<unknown>, mends: boolean) {
+    setBusy(true);
+    setError("");
+    try {
+      await work();
+      if (alive.current && mends) onMended();
+    } catch (rejection) {
+      if (alive.current) setError(errorText(latestT.current, rejection));
+    } finally {
+      if (alive.current) {
+        setBusy(false);
+        setConfirming(false);
+      }
+    }
+  }
+
+  async function restore() {
+    const dest = await host().saveFile(t.restoreTitle, problem.name ?? problem.file);
+    if (dest) await act(() => backend.restore(problem.id ?? "", dest), true);
+  }
+
+  return (
+    <li className="care-problem">
+      <span className="care-problem-name">{problem.name ?? problem.file}</span>
+      <span className="setting-note">{describe(t, problem)}</span>
+      <span className="care-actions">
+        {problem.kind === "damaged" && (
+          <button type="button" className="link-btn" disabled={busy} onClick={() => void restore()}>
+            {t.restoreDots}
+          </button>
+        )}
+        {repair && !confirming && (
+          <button type="button" className="link-btn" disabled={busy} onClick={() => setConfirming(true)}>
+            {repair.label}
+          </button>
+        )}
+        {repair && confirming && (
+          <>
+            <button type="button" className="link-btn" disabled={busy} onClick={() => void act(repair.run, true)}>
+              {t.confirmRemove}
+            </button>
+            <button type="button" className="link-btn" disabled={busy} onClick={() => setConfirming(false)}>
+              {t.cancel}
+            </button>
+          </>
+        )}
+      </span>
+      <ErrorLine text={error} />
+    </li>
+  );
+}

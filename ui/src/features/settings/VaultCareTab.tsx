@@ -1,0 +1,66 @@
+import { useState } from "react";
+import { ErrorLine } from "../../components/ErrorLine";
+import { Icon } from "../../components/Icon";
+import { useAlive, useLatest } from "../../components/useAlive";
+import { backend } from "../../lib/backend/backend";
+import { host } from "../../lib/host";
+import { errorText } from "../../lib/i18n/errorText";
+import { usePrefs } from "../../lib/prefs/Prefs";
+import { ChangeKeySection } from "./ChangeKeySection";
+import { CheckVaultSection } from "./CheckVaultSection";
+import "./care.css";
+
+// Looking after the open vault: its key, a check of every file, a copy of its header.
+export function VaultCareTab() {
+  return (
+    <>
+      <ChangeKeySection />
+      <CheckVaultSection />
+      <ExportHeaderSection />
+    </>
+  );
+}
+
+function ExportHeaderSection() {
+  const { t } = usePrefs();
+  const latestT = useLatest(t);
+  const alive = useAlive();
+  const [error, setError] = useState("");
+  const [saved, setSaved] = useState(false);
+  const [busy, setBusy] = useState(false);
+
+  async function exportCopy() {
+    setError("");
+    setSaved(false);
+    setBusy(true);
+    try {
+      const dest = await host().saveFile(t.exportHeader, "vault.json");
+      if (dest === null) return;
+      await backend.exportHeader(dest);
+      if (alive.current) setSaved(true);
+    } catch (rejection) {
+      if (alive.current) setError(errorText(latestT.current, rejection));
+    } finally {
+      if (alive.current) setBusy(false);
+    }
+  }
+
+  return (
+    <section className="settings-section">
+      <h3>
+        <Icon name="help" size={16} />
+        {t.exportHeader}
+      </h3>
+      <p className="setting-note">{t.exportHeaderNote}</p>
+      <button type="button" className="primary-btn" disabled={busy} onClick={() => void exportCopy()}>
+        {t.exportHeader}
+      </button>
+      <ErrorLine text={error} />
+      {saved && (
+        <p className="setting-note" role="status">
+          {t.headerSaved}
+        </p>
+      )}
+    </section>
+  );
+}
