@@ -160,6 +160,27 @@ TEST(KeyChange, OlderParametersAreUpgraded) {
   EXPECT_TRUE(runner.call("unlock", {{"key", kNew}}).ok);
 }
 
+// A header swapped under the open vault for another vault's: the other key
+// opens that header but not this vault's master key, and wrapping what it
+// opens would leave this vault's files under a key nobody holds.
+TEST(KeyChange, AKeyThatOpensAnotherVaultsHeaderIsRefused) {
+  test::TempDir other_home;
+  {
+    test::Runner other(other_home.path());
+    ASSERT_TRUE(other.call("create_vault", {{"key", "the other vault's key"}}).ok);
+  }
+  test::TempDir home;
+  test::Runner runner(home.path());
+  ASSERT_TRUE(runner.call("create_vault", {{"key", kOld}}).ok);
+  const auto own = test::read_text(runner.vault_dir() / kHeaderFileName);
+  const auto swapped =
+      test::read_text(other_home / "data" / "com.ostrinaworks.app" / "vault" / std::string(kHeaderFileName));
+  test::write_text(runner.vault_dir() / kHeaderFileName, swapped);
+  EXPECT_EQ(runner.call("change_key", {{"old", "the other vault's key"}, {"new", kNew}}).message(), msg::wrongKey);
+  EXPECT_EQ(test::read_text(runner.vault_dir() / kHeaderFileName), swapped);
+  test::write_text(runner.vault_dir() / kHeaderFileName, own);
+}
+
 TEST(KeyChange, NeitherKeyTextRemainsInTheProcess) {
 #ifdef MARROWVALE_SANITIZED
   GTEST_SKIP() << "sanitizer builds keep freed blocks in quarantine instead of wiping them";
