@@ -11,6 +11,7 @@
 #include "format/header.h"
 #include "format/index.h"
 #include "support/fault_run.h"
+#include "support/pictures.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
@@ -200,6 +201,33 @@ TEST_F(VaultCare, ADamagedBlobIsKeptAndItsRestoreLeavesNothing) {
   EXPECT_EQ(runner.call("remove_stray_file", {{"file", big + ".vq"}}).message(), msg::notFound);
   EXPECT_EQ(test::read_text(blob("big.bin")), bytes);
   EXPECT_EQ(runner.call("list_files").value["files"].size(), 2u);
+}
+
+// A picture's sealed thumbnail is its entry's, not a problem; removed, it is made again.
+TEST_F(VaultCare, AThumbnailOfAPictureIsNoProblemAndIsMadeAgainWhenRemoved) {
+  const auto photo =
+      test::make_picture(home_.path(), "convert -size 300x200 plasma:fractal -quality 90 p.jpg", "p.jpg");
+  ASSERT_FALSE(photo.empty());
+  test::Runner runner(home_.path());
+  ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
+  const auto hidden = runner.call("hide_file", {{"path", (home_ / "p.jpg").string()}});
+  ASSERT_TRUE(hidden.ok) << hidden.message();
+  const std::string id = hidden.value["id"];
+  const auto first = runner.call("thumbnail", {{"id", id}});
+  ASSERT_TRUE(first.ok && first.value.is_string());
+  const auto thumb = files() / (id + ".thumb");
+  ASSERT_TRUE(fs::exists(thumb));
+
+  const auto checked = runner.call("check_vault");
+  ASSERT_TRUE(checked.ok);
+  EXPECT_EQ(checked.value["checked"], 3u);
+  EXPECT_EQ(checked.value["problems"], json::array());
+
+  ASSERT_TRUE(runner.call("remove_thumbnail", {{"id", id}}).ok);
+  EXPECT_FALSE(fs::exists(thumb));
+  EXPECT_EQ(runner.call("thumbnail", {{"id", id}}).value, first.value) << "made again, not served from memory";
+  EXPECT_TRUE(fs::exists(thumb));
+  EXPECT_EQ(runner.call("remove_thumbnail", {{"id", kStranger}}).message(), msg::notFound);
 }
 
 // remove_stray_file takes only a plain name of a stray file of ours.
