@@ -18,32 +18,15 @@ set -euo pipefail
 build=${1:-build}
 size_mib=${2:-1024}
 runs=${3:-5}
-cmd=$(realpath "$build/marrowvale-cmd")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/mv-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-files=$XDG_DATA_HOME/com.ostrinaworks.app/vault/files
-
-key='correct horse battery staple'
-unlock=$(printf '{"cmd":"unlock","args":{"key":"%s"}}' "$key")
-printf '{"cmd":"create_vault","args":{"key":"%s"}}\n' "$key" | "$cmd" >/dev/null
+. "$here/vault_work.sh"
 printf '%s\n' "$unlock" >"$work/unlock.jsonl"
 printf '%s\n{"cmd":"hide_file","args":{"path":"%s"}}\n' "$unlock" "$work/src.bin" >"$work/hide.jsonl"
 
-echo "writing a ${size_mib} MiB file of random bytes" >&2
-head -c $((size_mib << 20)) /dev/urandom >"$work/master.bin"
 head -c $((1 << 20)) /dev/urandom >"$work/small.bin"
 age-keygen -o "$work/age.key" 2>/dev/null
 recipient=$(age-keygen -y "$work/age.key")
 
-# Before a hide: a fresh source, no blob or copy from an earlier run, all on disk.
-cat >"$work/prepare-hide.sh" <<EOF
-rm -f "$files"/*.vq "$work/copy.bin" "$work/copy.age" "$work/restored.bin"
-cp "$work/master.bin" "$work/src.bin"
-sync
-EOF
 # Before a restore: the file hidden in the vault, and the request naming its id.
 cat >"$work/prepare-restore.sh" <<EOF
 sh "$work/prepare-hide.sh"

@@ -1,60 +1,69 @@
 #!/usr/bin/env bash
 # What progress reports and Cancel cost on a large hide, through marrowvale-cmd.
 #
-#   bench/progress.sh [build-dir] [size-MiB] [runs]      (defaults: build 1024 5)
+#   bench/progress.sh [build-dir] [size-MiB] [runs]      (defaults: build 1024 7)
 #
-#   reporting  unlock + hide_file with "progress": true  vs  the same without
+#   reporting  unlock + hide_file with "progress": true  vs  the same without,
+#              run in pairs (each kind first in every other pair) and compared
+#              pair by pair, so that a machine whose speed drifts moves both alike
 #   cancel     time from writing {"cmd":"cancel"} to the hide's "cancelled"
 #              answer, the cancel sent when a third of the file has been read
 #
-# Every hide starts from a fresh copy of the source with everything on disk.
+# Every hide starts from a fresh copy of the source with everything on disk;
+# only the runner's own run is timed.
 set -euo pipefail
 build=${1:-build}
 size_mib=${2:-1024}
-runs=${3:-5}
-cmd=$(realpath "$build/marrowvale-cmd")
-work=$(mktemp -d "${TMPDIR:-/tmp}/mv-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-files=$XDG_DATA_HOME/com.ostrinaworks.app/vault/files
+runs=${3:-7}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/vault_work.sh"
 
-key='correct horse battery staple'
-unlock=$(printf '{"cmd":"unlock","args":{"key":"%s"}}' "$key")
-printf '{"cmd":"create_vault","args":{"key":"%s"}}\n' "$key" | "$cmd" >/dev/null
-printf '%s\n{"cmd":"hide_file","args":{"path":"%s"}}\n' "$unlock" "$work/src.bin" >"$work/plain.jsonl"
-printf '%s\n{"id":1,"progress":true,"cmd":"hide_file","args":{"path":"%s"}}\n' "$unlock" "$work/src.bin" \
-  >"$work/reported.jsonl"
-
-echo "writing a ${size_mib} MiB file of random bytes" >&2
-head -c $((size_mib << 20)) /dev/urandom >"$work/master.bin"
-printf 'rm -f "%s"/*.vq "%s"/*.part\ncp "%s" "%s"\nsync\n' "$files" "$files" "$work/master.bin" "$work/src.bin" \
-  >"$work/prepare.sh"
-
-hyperfine --runs "$runs" --export-json "$work/times.json" \
-  --prepare "sh $work/prepare.sh" -n hide "$cmd <$work/plain.jsonl" \
-  --prepare "sh $work/prepare.sh" -n hide+progress "$cmd <$work/reported.jsonl"
-
-python3 - "$work/times.json" <<'PY'
-import json, statistics, sys
-runs = {r["command"]: r["times"] for r in json.load(open(sys.argv[1]))["results"]}
-plain, reported = statistics.median(runs["hide"]), statistics.median(runs["hide+progress"])
-print(f"progress reports: hide {plain:.3f} s, with reports {reported:.3f} s, ratio {reported / plain:.3f} (limit 1.02)")
-PY
-
-# Cancel: the runner reads on while the hide runs; the clock starts when the
-# cancel line is written and stops at the hide's answer.
 python3 - "$cmd" "$work" "$unlock" "$runs" <<'PY'
 import json, statistics, subprocess, sys, time
 cmd, work, unlock, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+src = f"{work}/src.bin"
+
+def prepare():
+    subprocess.run(["sh", f"{work}/prepare-hide.sh"], check=True)
+
+def hide(reported):
+    request = {"cmd": "hide_file", "args": {"path": src}}
+    if reported:
+        request.update(id=1, progress=True)
+    prepare()
+    start = time.monotonic()
+    out = subprocess.run([cmd], input=f"{unlock}\n{json.dumps(request)}\n", capture_output=True, text=True).stdout
+    took = time.monotonic() - start
+    lines = out.splitlines()
+    assert '"ok"' in lines[-1], lines[-1]
+    reports = sum('"progress"' in line for line in lines)
+    assert (reports > 0) == reported, reports
+    return took, reports
+
+hide(True)  # warm-up
+ratios, plain, reported, counts = [], [], [], []
+for i in range(runs):
+    # Each kind goes first in every other pair: neither gains from its place.
+    if i % 2 == 0:
+        a, _ = hide(False)
+        b, n = hide(True)
+    else:
+        b, n = hide(True)
+        a, _ = hide(False)
+    plain.append(a); reported.append(b); counts.append(n); ratios.append(b / a)
+print(f"progress reports: hide {statistics.median(plain):.3f} s, with {statistics.median(counts):.0f} reports "
+      f"{statistics.median(reported):.3f} s; paired ratio median {statistics.median(ratios):.3f} "
+      f"(min {min(ratios):.3f}, max {max(ratios):.3f}, {runs} pairs; limit 1.02)")
+
+# Cancel: the runner reads on while the hide runs; the clock starts when the
+# cancel line is written and stops at the hide's answer.
 delays = []
 for _ in range(runs):
-    subprocess.run(["sh", f"{work}/prepare.sh"], check=True)
+    prepare()
     runner = subprocess.Popen([cmd], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
     runner.stdin.write(unlock + "\n")
     assert '"ok"' in runner.stdout.readline()
-    runner.stdin.write(json.dumps({"id": 1, "progress": True, "cmd": "hide_file",
-                                   "args": {"path": f"{work}/src.bin"}}) + "\n")
+    runner.stdin.write(json.dumps({"id": 1, "progress": True, "cmd": "hide_file", "args": {"path": src}}) + "\n")
     sent = None
     while True:
         line = json.loads(runner.stdout.readline())

@@ -154,11 +154,13 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
     const bool lock = cmd == "lock";
     const bool opens = cmd == "unlock" || cmd == "create_vault";
     ++traffic_->in_flight;
-    session_.submit(cmd, std::move(args), [pending, lock, opens, traffic = traffic_](CommandOutcome outcome) {
+    auto report = watched ? progress_to_page(traffic_, *watched) : Watch::Report{};
+    auto answer = [pending, lock, opens, traffic = traffic_](CommandOutcome outcome) {
       const bool ok = outcome.has_value();
       PendingReply::answer(pending, envelope(outcome),
                            [traffic, lock, opens, ok] { settle(*traffic, lock && ok, opens && ok); });
-    }, watched ? progress_to_page(traffic_, *watched) : Watch::Report{});
+    };
+    session_.submit(cmd, std::move(args), std::move(answer), std::move(report));
     if (traffic_->changed) traffic_->changed();
     return;
   }

@@ -75,12 +75,14 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest,
   if (auto written = write_transient(transient, blob_path(vault.vault_dir, file_id), found->key, file_id,
                                      found->entry.size, watch);
       !written) {
-    (void)remove_file(transient);
+    // Its pages may still be on their way to the disk: the answer waits only
+    // for the name to go.
+    (void)remove_file_freeing_later(transient);
     return written;
   }
   // The last moment a cancel is heard: once the file is in place, restoring completes.
   if (watch.cancelled()) {
-    (void)remove_file(transient);
+    (void)remove_file_freeing_later(transient);
     return fail(msg::cancelled);
   }
   if (!rename_file(transient, dest)) {

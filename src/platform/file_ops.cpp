@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 
 namespace mv::platform {
 namespace fs = std::filesystem;
@@ -89,6 +90,21 @@ IoStatus rename_file(const fs::path& from, const fs::path& to) {
 IoStatus remove_file(const fs::path& path) {
   if (has_nul(path)) return std::unexpected(invalid());
   if (::unlink(path.c_str()) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+IoStatus remove_file_freeing_later(const fs::path& path) {
+  if (has_nul(path)) return std::unexpected(invalid());
+  // While a descriptor is open, unlinking only drops the name; the last close
+  // is what frees the pages, and waits for their writes.
+  UniqueFd held(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (::unlink(path.c_str()) != 0) return std::unexpected(last_error());
+  if (!held.valid()) return {};
+  try {
+    std::thread([fd = std::move(held)]() mutable { (void)fd.close(); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the descriptor closed with the failed start, here.
+  }
   return {};
 }
 

@@ -59,6 +59,11 @@ IoStatus sync_file(int fd);
 
 IoStatus rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 IoStatus remove_file(const std::filesystem::path& path);
+// Removes the name at once and leaves freeing the file's pages to another
+// thread. Removing a large file just written makes the caller wait for the
+// writes still under way; a cancelled operation answers without that wait,
+// with the name already gone.
+IoStatus remove_file_freeing_later(const std::filesystem::path& path);
 
 // True for the errors of a file system that cannot sync a folder at all
 // (network and FUSE ones among them): there is then nothing more to wait for.
