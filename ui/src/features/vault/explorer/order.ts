@@ -1,7 +1,7 @@
 import type { Messages } from "../../../lib/i18n/messages";
 import { typeLabel } from "./fileTypes";
 import { sortByName } from "./nameOrder";
-import { fileKey, fileTime, folderKey, type FileView, type FolderId, type FolderObj, type Listing, type VisibleItem } from "./model";
+import { fileItem, fileTime, folderItem, type FileView, type FolderId, type FolderObj, type Listing, type VisibleItem } from "./model";
 
 export type SortKey = "name" | "date" | "type" | "size";
 
@@ -57,10 +57,7 @@ export function sortedListing(listing: Listing, sort: Sort, t: Messages, collato
 
 // Folders first, then files.
 export function itemsOf(folders: readonly FolderObj[], files: readonly FileView[]): VisibleItem[] {
-  return [
-    ...folders.map((folder): VisibleItem => ({ kind: "folder", key: folderKey(folder.id), folder })),
-    ...files.map((file): VisibleItem => ({ kind: "file", key: fileKey(file.id), file })),
-  ];
+  return [...folders.map(folderItem), ...files.map(fileItem)];
 }
 
 export function itemsIn(sorted: SortedListing, current: FolderId): VisibleItem[] {
