@@ -1,4 +1,4 @@
-import { useEffect, type RefObject } from "react";
+import { useEffect, useSyncExternalStore, type RefObject } from "react";
 import type { Messages } from "../../../../lib/i18n/messages";
 import { isImage } from "../fileTypes";
 import type { LocaleFormat } from "../format";
@@ -56,6 +56,7 @@ export function ItemView({ t, fmt, view, items, area, grid, sort, selected, drop
   // Thumbnails are asked for only for the pictures among the items drawn.
   const pictures = shown.flatMap((i) => (i.kind === "file" && isImage(i.file.name) ? [i.file.id] : [])).join(",");
   useEffect(() => thumbs.show(pictures ? pictures.split(",") : []), [thumbs, pictures]);
+  useSyncExternalStore(thumbs.subscribe, () => thumbs.version);
 
   // A box is kept by its place in the window of drawn items, not by the item it
   // shows: scrolling hands the boxes that left the view to the items that came
