@@ -18,22 +18,6 @@ export type VisibleItem =
 export const fileKey = (id: string) => `f:${id}`;
 export const folderKey = (id: string) => `d:${id}`;
 
-// One item per folder or file of a listing, however often it is sorted, opened
-// or searched: a folder of a hundred thousand files is not wrapped anew at each step.
-const itemOfEntry = new WeakMap<object, VisibleItem>();
-
-export function folderItem(folder: FolderObj): VisibleItem {
-  let item = itemOfEntry.get(folder);
-  if (!item) itemOfEntry.set(folder, (item = { kind: "folder", key: folderKey(folder.id), folder }));
-  return item;
-}
-
-export function fileItem(file: FileView): VisibleItem {
-  let item = itemOfEntry.get(file);
-  if (!item) itemOfEntry.set(file, (item = { kind: "file", key: fileKey(file.id), file }));
-  return item;
-}
-
 export function splitKeys(keys: Iterable<string>): { files: string[]; folders: string[] } {
   const files: string[] = [];
   const folders: string[] = [];

@@ -4,8 +4,8 @@
 // user's: a Turkish "I" must not turn into a dotless "ı"), decomposed, and with
 // every combining mark dropped, so "é", "e\u0301" and "E" all become "e".
 
-import { breadcrumb, fileItem, folderItem, type FolderObj, type Listing, type VisibleItem } from "./model";
-import type { SortedListing } from "./order";
+import { breadcrumb, type FolderObj, type Listing, type VisibleItem } from "./model";
+import { sortedItems, type SortedListing } from "./order";
 
 const combiningMarks = /\p{M}+/gu;
 // Printable ASCII has nothing to decompose and no marks: lower-casing is its whole key.
@@ -42,17 +42,8 @@ export interface SearchIndex {
 }
 
 export function searchIndex(sorted: SortedListing, keyOf: (item: { name: string }) => string = (item) => searchKey(item.name)): SearchIndex {
-  const items: VisibleItem[] = [];
-  const keys: string[] = [];
-  for (const folder of sorted.folders) {
-    items.push(folderItem(folder));
-    keys.push(keyOf(folder));
-  }
-  for (const file of sorted.files) {
-    items.push(fileItem(file));
-    keys.push(keyOf(file));
-  }
-  return { items, keys };
+  const all = sortedItems(sorted);
+  return { items: [...all.folders, ...all.files], keys: [...sorted.folders.map(keyOf), ...sorted.files.map(keyOf)] };
 }
 
 // What one search found: the typed text's key and the hits' positions in the index.

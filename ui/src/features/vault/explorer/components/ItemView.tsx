@@ -53,8 +53,11 @@ export function ItemView({ t, fmt, view, items, area, grid, sort, selected, drop
   const end = rows.length === 0 ? 0 : view === "list" ? rows[rows.length - 1].index + 1 : Math.min(items.length, (rows[rows.length - 1].index + 1) * grid.columns);
   const shown = items.slice(first, end);
 
-  // Thumbnails are asked for only for the pictures among the items drawn.
-  const pictures = shown.flatMap((i) => (i.kind === "file" && isImage(i.file.name) ? [i.file.id] : [])).join(",");
+  // Thumbnails are asked for only for the pictures among the items drawn, once
+  // the view rests: a fast scroll flies past pictures it never needs, and an
+  // answer arriving at every frame would only add work to the scroll.
+  const resting = !virtualizer.isScrolling;
+  const pictures = resting ? shown.flatMap((i) => (i.kind === "file" && isImage(i.file.name) ? [i.file.id] : [])).join(",") : "";
   useEffect(() => thumbs.show(pictures ? pictures.split(",") : []), [thumbs, pictures]);
   useSyncExternalStore(thumbs.subscribe, () => thumbs.version);
 
