@@ -1,4 +1,4 @@
-import { startTransition, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import type { VisibleItem } from "../model";
 import type { SortedListing } from "../order";
 import { findIn, foundItems, searchIndex, type Found, type SearchIndex } from "../search";
@@ -29,7 +29,9 @@ export function useSearch(sorted: SortedListing) {
   useEffect(() => {
     const el = field.current;
     if (!el) return;
-    const arm = () => startTransition(() => setArmed(true));
+    // Not a transition: one that keys typed meanwhile interrupt would throw the
+    // keys away and start again, and could keep doing so while typing goes on.
+    const arm = () => setArmed(true);
     el.addEventListener("focus", arm);
     return () => el.removeEventListener("focus", arm);
   }, []);
