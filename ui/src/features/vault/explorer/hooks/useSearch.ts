@@ -1,4 +1,4 @@
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { VisibleItem } from "../model";
 import type { SortedListing } from "../order";
 import { findIn, foundItems, searchIndex, type Found, type SearchIndex } from "../search";
@@ -15,15 +15,17 @@ class Searcher {
   }
 }
 
-// The search field's text and what it finds across every folder. The hits follow
-// the text a step behind (a deferred value), so typing never waits for a search
-// over a large vault. The names' keys are made once per listing and order, as
-// soon as the field is focused (or text arrives): by the first key they are ready.
+// The search field's text and what it finds across every folder, in the same
+// render as the key that changed it: with the names' keys made beforehand and
+// each key narrowing the last hits, a search over a large vault costs
+// milliseconds, less than the extra frame a deferred update would wait for. The
+// keys are made once per listing and order, as soon as the field is focused (or
+// text arrives): by the first key they are ready.
 export function useSearch(sorted: SortedListing) {
   const [query, setQuery] = useState("");
   const [armed, setArmed] = useState(false);
   const field = useRef<HTMLInputElement>(null);
-  const typed = useDeferredValue(query);
+  const typed = query;
   const active = typed.trim() !== "";
 
   useEffect(() => {
