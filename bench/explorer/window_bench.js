@@ -15,6 +15,9 @@ import { vaultKey } from "../../tests/e2e/lib/vault.js";
 const files = Number(process.env.BENCH_FILES ?? 100000);
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 const runner = process.env.MARROWVALE_CMD;
+// BENCH_PARTS=render,memory,search,list picks parts (all by default); render
+// includes the scroll.
+const parts = new Set((process.env.BENCH_PARTS ?? "render,memory,search,list").split(","));
 
 const figures = [];
 function report(what, value, unit, limit, better) {
@@ -189,7 +192,7 @@ async function listFilesMs(n) {
 }
 
 test(`the explorer with ${files} files`, { timeout: 1800000 }, async (t) => {
-  {
+  if (parts.has("render")) {
     const app = await vaultWindow("bench-one-folder", 0, t);
     try {
       const times = await renderAfterListing(app);
@@ -242,7 +245,7 @@ test(`the explorer with ${files} files`, { timeout: 1800000 }, async (t) => {
   // Memory in windows of their own, listed once and scrolled to the end: the
   // listings of the render runs above leave garbage the engine collects when it
   // sees fit, which says more about its collector than about the folder.
-  {
+  if (parts.has("memory")) {
     const empty = await vaultWindow("bench-empty-vault", 0, t, 0);
     let baseline;
     try {
@@ -262,7 +265,7 @@ test(`the explorer with ${files} files`, { timeout: 1800000 }, async (t) => {
       await app.stop();
     }
   }
-  {
+  if (parts.has("search")) {
     const app = await vaultWindow("bench-1000-folders", 1000, t);
     try {
       for (const text of ["férias", "img_0999", "54321", "documento 9"]) {
@@ -274,7 +277,7 @@ test(`the explorer with ${files} files`, { timeout: 1800000 }, async (t) => {
       await app.stop();
     }
   }
-  if (runner) {
+  if (runner && parts.has("list")) {
     const sizes = [files / 10, files / 2, files].map(Math.round);
     const per = [];
     for (const n of sizes) {
