@@ -34,11 +34,19 @@ export function useSearch(sorted: SortedListing) {
     // Not a transition: one that keys typed meanwhile interrupt would throw the
     // keys away and start again, and could keep doing so while typing goes on.
     const arm = () => setArmed(true);
+    // Left without text: no search to serve, and no keys to remake at every refresh.
+    const disarm = () => setArmed(false);
     el.addEventListener("focus", arm);
-    return () => el.removeEventListener("focus", arm);
+    el.addEventListener("blur", disarm);
+    return () => {
+      el.removeEventListener("focus", arm);
+      el.removeEventListener("blur", disarm);
+    };
   }, []);
 
-  const searcher = useMemo(() => (armed || active ? new Searcher(searchIndex(sorted)) : null), [armed, active, sorted]);
+  // Kept (not remade) as long as either holds: leaving the field with text in it changes nothing.
+  const needed = armed || active;
+  const searcher = useMemo(() => (needed ? new Searcher(searchIndex(sorted)) : null), [needed, sorted]);
   const hits: VisibleItem[] | null = useMemo(() => (searcher && active ? foundItems(searcher.find(typed)) : null), [searcher, active, typed]);
   // Painted once a task queued from the next animation frame runs; the mark
   // carries the text the hits are for, so a measurement can tell how long after
