@@ -15,6 +15,9 @@ import { vaultKey } from "../../tests/e2e/lib/vault.js";
 const files = Number(process.env.BENCH_FILES ?? 100000);
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 const runner = process.env.MARROWVALE_CMD;
+// BENCH_PARTS=render,memory,search,list picks parts (all by default); render
+// includes the scroll.
+const parts = new Set((process.env.BENCH_PARTS ?? "render,memory,search,list").split(","));
 
 const figures = [];
 function report(what, value, unit, limit, better) {
@@ -25,19 +28,19 @@ function report(what, value, unit, limit, better) {
 }
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-async function vaultWindow(name, folders, t) {
+async function vaultWindow(name, folders, t, count = files) {
   const app = await startApp(name);
   const d = app.driver;
   // A slow scroll must be measured, not cut short.
   await d.manage().setTimeouts({ script: 300000 });
   await d.executeScript("localStorage.setItem('vq-lang', 'en')");
-  t.diagnostic(`web process before the vault is made: ${rssMiB(app).toFixed(0)} MiB`);
-  await promisify(execFile)(makeVaultBinary, ["--files", files, "--folders", folders, "--key", vaultKey], {
+  t.diagnostic(`${name}: web process before the vault is made: ${memoryText(app)}`);
+  await promisify(execFile)(makeVaultBinary, ["--files", count, "--folders", folders, "--key", vaultKey], {
     env: { ...process.env, XDG_DATA_HOME: app.dirs.data, XDG_RUNTIME_DIR: app.dirs.runtime },
   });
   await app.invoke("unlock", { key: vaultKey });
   await d.navigate().refresh();
-  const expected = folders === 0 ? files : folders + Math.floor(files / (folders + 1));
+  const expected = folders === 0 ? count : folders + Math.floor(count / (folders + 1));
   await waitFor(d, async () => ((await d.executeScript("return document.querySelector('.status-bar')?.textContent ?? ''")) || "").startsWith(`${expected} items`), 120000, "the listing");
   return app;
 }
@@ -94,10 +97,41 @@ async function scrollTopToBottom(app, frames) {
   );
 }
 
-function rssMiB(app) {
-  return Math.max(
-    ...app.webProcesses().map((pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024),
-  );
+// The web process of the window (the largest, should WebKit hold a spare one):
+// resident (VmRSS, what the limit is about), its private part (RssAnon: the rest
+// is mostly the engine's shared libraries, mapped from disk), and its peak
+// (VmHWM), in MiB.
+function memory(app) {
+  const of = (pid) => {
+    const status = readFileSync(`/proc/${pid}/status`, "utf8");
+    const field = (name) => Number(new RegExp(`${name}:\\s+(\\d+)`).exec(status)[1]) / 1024;
+    return { rss: field("VmRSS"), anon: field("RssAnon"), peak: field("VmHWM") };
+  };
+  return app
+    .webProcesses()
+    .map(of)
+    .reduce((a, b) => (b.rss > a.rss ? b : a));
+}
+function memoryText(app) {
+  const m = memory(app);
+  return `resident ${m.rss.toFixed(0)} MiB (private ${m.anon.toFixed(0)} MiB), peak ${m.peak.toFixed(0)} MiB`;
+}
+
+// Frames a second of a requestAnimationFrame loop over a blank sheet that covers
+// the window and changes nothing: what this display gives any page at all.
+function bareFrameRate(app) {
+  return app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    const o = document.createElement('div');
+    o.style.cssText = 'position:fixed;inset:0;z-index:999;background:#fff';
+    document.body.append(o);
+    const stamps = [];
+    const tick = (now) => {
+      stamps.push(now);
+      if (stamps.length === 121) { o.remove(); done((1000 * 120) / (stamps.at(-1) - stamps[0])); return; }
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(() => requestAnimationFrame(tick));`);
 }
 
 // Types `text` into the search field by real key events, and answers how long
@@ -106,9 +140,16 @@ async function searchLatency(app, text) {
   const d = app.driver;
   const field = await d.findElement({ css: "input[type=search]" });
   await field.sendKeys("\uE00C"); // Esc empties the field
+  // The status bar's text changes in the commit that brings the hits: the
+  // time of its last change splits the latency into the page's work and the
+  // engine's drawing.
   await d.executeScript(`
     window.__lastKey = 0;
+    window.__committed = 0;
     arguments[0].addEventListener('keydown', () => (window.__lastKey = performance.now()));
+    window.__statusWatch?.disconnect();
+    window.__statusWatch = new MutationObserver(() => (window.__committed = performance.now()));
+    window.__statusWatch.observe(document.querySelector('.status-bar'), { subtree: true, childList: true, characterData: true });
     performance.clearMarks('marrowvale:search-drawn');`, field);
   await field.sendKeys(text);
   await waitFor(
@@ -118,7 +159,8 @@ async function searchLatency(app, text) {
     `hits for ${text}`,
   );
   return d.executeScript(
-    "const m = performance.getEntriesByName('marrowvale:search-drawn').find((m) => m.detail === arguments[0]); return [m.startTime - window.__lastKey, document.querySelector('.status-bar').textContent]",
+    `const m = performance.getEntriesByName('marrowvale:search-drawn').find((m) => m.detail === arguments[0]);
+     return [m.startTime - window.__lastKey, document.querySelector('.status-bar > span').textContent, window.__committed - window.__lastKey]`,
     text,
   );
 }
@@ -150,7 +192,7 @@ async function listFilesMs(n) {
 }
 
 test(`the explorer with ${files} files`, { timeout: 1800000 }, async (t) => {
-  {
+  if (parts.has("render")) {
     const app = await vaultWindow("bench-one-folder", 0, t);
     try {
       const times = await renderAfterListing(app);
@@ -160,7 +202,11 @@ test(`the explorer with ${files} files`, { timeout: 1800000 }, async (t) => {
       const scroll = await scrollTopToBottom(app, 600);
       t.diagnostic(`scroll: reached the end ${scroll.end}, ${scroll.rows} rows in the page, longest frame ${scroll.worst.toFixed(1)} ms`);
       report("scrolling top to bottom in 600 frames", scroll.fps, "fps", 50, "higher");
-      report("web process resident memory, after listing and scrolling", rssMiB(app), "MiB", 300, "lower");
+      const blank = await bareFrameRate(app);
+      t.diagnostic(
+        `for comparison, a requestAnimationFrame loop over a blank sheet in this window: ${blank.toFixed(1)} fps; the scroll reaches ${((100 * scroll.fps) / blank).toFixed(0)} % of it`,
+      );
+      t.diagnostic(`web process after ${runs + 1} listings and the scroll: ${memoryText(app)}`);
       // What this machine draws at all: a bare scroller over the whole window
       // (no React, thirty text rows made again at every scroll), for reading
       // the frame rate above.
@@ -196,19 +242,42 @@ test(`the explorer with ${files} files`, { timeout: 1800000 }, async (t) => {
       await app.stop();
     }
   }
-  {
+  // Memory in windows of their own, listed once and scrolled to the end: the
+  // listings of the render runs above leave garbage the engine collects when it
+  // sees fit, which says more about its collector than about the folder.
+  if (parts.has("memory")) {
+    const empty = await vaultWindow("bench-empty-vault", 0, t, 0);
+    let baseline;
+    try {
+      baseline = memory(empty);
+      t.diagnostic(`an empty vault listed: ${memoryText(empty)}`);
+    } finally {
+      await empty.stop();
+    }
+    const app = await vaultWindow("bench-memory", 0, t);
+    try {
+      t.diagnostic(`${files} files listed: ${memoryText(app)}`);
+      await scrollTopToBottom(app, 600);
+      const m = memory(app);
+      t.diagnostic(`and scrolled to the end: ${memoryText(app)}; ${(m.rss - baseline.rss).toFixed(0)} MiB resident (${(m.anon - baseline.anon).toFixed(0)} MiB private) over the empty vault`);
+      report(`web process resident memory, ${files} files listed and scrolled`, m.rss, "MiB", 300, "lower");
+    } finally {
+      await app.stop();
+    }
+  }
+  if (parts.has("search")) {
     const app = await vaultWindow("bench-1000-folders", 1000, t);
     try {
       for (const text of ["férias", "img_0999", "54321", "documento 9"]) {
-        const [ms, status] = await searchLatency(app, text);
-        t.diagnostic(`search “${text}”: ${status}`);
+        const [ms, status, committed] = await searchLatency(app, text);
+        t.diagnostic(`search “${text}”: ${status}; hits committed ${committed.toFixed(0)} ms after the last key, drawn ${ms.toFixed(0)} ms after it`);
         report(`search “${text}” in ${files} files, 1000 folders: last key → hits drawn`, ms, "ms", 100, "lower");
       }
     } finally {
       await app.stop();
     }
   }
-  if (runner) {
+  if (runner && parts.has("list")) {
     const sizes = [files / 10, files / 2, files].map(Math.round);
     const per = [];
     for (const n of sizes) {

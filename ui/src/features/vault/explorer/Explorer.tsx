@@ -72,7 +72,7 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
 
   const folders = useMemo(() => folderMap(listing), [listing]);
   const sorted = useMemo(() => sortedListing(listing, sort, t, fmt.nameCollator), [listing, sort, t, fmt]);
-  const search = useSearch(listing, sorted, folders);
+  const search = useSearch(sorted);
   const inFolder = useMemo(() => itemsIn(sorted, current), [sorted, current]);
   const items = search.hits ?? inFolder;
   const selected = useMemo(() => new Set(selection), [selection]);
@@ -146,7 +146,6 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
     },
     [hits, openHit, openLocation, openDefault],
   );
-
 
   const { drag, outside, dropOver, press, takeClick } = useItemDrag({ host, t, items, selection, current, modal, setSelection, closeMenu, move, startBatch });
 
@@ -312,6 +311,7 @@ export function Explorer({ t, locale, backend, host, toast, apple, shellModal, o
         >
           <ItemView
             {...{ t, fmt, view, items, grid, sort, selected, dropOver, thumbs }}
+            places={hits ? folders : null}
             area={areaRef}
             busy={busyFile !== null}
             onSort={(key) => setSort((s) => nextSort(s, key))}

@@ -74,6 +74,20 @@ describe("a folder of thousands of files", () => {
     expect((screen.getByText("IMG_02500.jpg").closest(".row") as HTMLElement).style.top).toBe(`${44 * 2500}px`);
   });
 
+  test("scrolling hands the rows that left the view to the items that came in, rather than making new ones", async () => {
+    const { scrollTo } = setup(listing);
+    await screen.findByText("IMG_00000.jpg");
+    const before = [...document.querySelectorAll(".row")];
+    scrollTo(42 + 44 * 3000);
+    await screen.findByText("IMG_03000.jpg");
+    const after = [...document.querySelectorAll(".row")];
+    // Rows go by their place modulo a fixed count: after a jump most of the old
+    // boxes show new items (a box per item would leave none of them).
+    expect(after.length).toBeLessThan(60);
+    expect(before.filter((row) => after.includes(row)).length).toBeGreaterThan(before.length / 2);
+    expect(screen.getByText("IMG_03000.jpg").closest(".row")?.getAttribute("data-key")).toBe("f:p3000");
+  });
+
   test("thumbnails are asked only for rows in view, a few at a time; rows scrolled away before their turn are never asked", async () => {
     const { asked, scrollTo } = setup(listing);
     await screen.findByText("IMG_00000.jpg");

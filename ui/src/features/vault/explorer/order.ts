@@ -55,19 +55,35 @@ export function sortedListing(listing: Listing, sort: Sort, t: Messages, collato
   return { folders, files: [...listing.files].sort((a, b) => sort.dir * compare(a, b)) };
 }
 
-// Folders first, then files.
-export function itemsOf(folders: readonly FolderObj[], files: readonly FileView[]): VisibleItem[] {
-  return [
-    ...folders.map((folder): VisibleItem => ({ kind: "folder", key: folderKey(folder.id), folder })),
-    ...files.map((file): VisibleItem => ({ kind: "file", key: fileKey(file.id), file })),
-  ];
+// The items of a sorted listing, in its order, made once per listing and order:
+// every folder opened and every search over it hands out these same objects
+// rather than wrapping a hundred thousand files anew.
+export interface SortedItems {
+  folders: VisibleItem[];
+  files: VisibleItem[];
 }
 
+const itemsOfSorted = new WeakMap<SortedListing, SortedItems>();
+
+export function sortedItems(sorted: SortedListing): SortedItems {
+  let items = itemsOfSorted.get(sorted);
+  if (!items) {
+    items = {
+      folders: sorted.folders.map((folder): VisibleItem => ({ kind: "folder", key: folderKey(folder.id), folder })),
+      files: sorted.files.map((file): VisibleItem => ({ kind: "file", key: fileKey(file.id), file })),
+    };
+    itemsOfSorted.set(sorted, items);
+  }
+  return items;
+}
+
+// A folder's items: folders first, then files.
 export function itemsIn(sorted: SortedListing, current: FolderId): VisibleItem[] {
-  return itemsOf(
-    sorted.folders.filter((f) => f.parent === current),
-    sorted.files.filter((f) => f.folder === current),
-  );
+  const all = sortedItems(sorted);
+  const items: VisibleItem[] = [];
+  sorted.folders.forEach((folder, i) => folder.parent === current && items.push(all.folders[i]));
+  sorted.files.forEach((file, i) => file.folder === current && items.push(all.files[i]));
+  return items;
 }
 
 export function visibleItems(

@@ -2,7 +2,7 @@
 import { folderMap, type FileView, type Listing } from "./model";
 import { en } from "../../../lib/i18n/tables/en";
 import { initialSort, sortedListing } from "./order";
-import { keyMatches, nameKeys, searchItems, searchKey } from "./search";
+import { findIn, foundItems, keyMatches, nameKeys, searchIndex, searchItems, searchKey } from "./search";
 
 describe("search key", () => {
   test.each([
@@ -47,5 +47,31 @@ describe("search across folders", () => {
 
   test("blank text finds nothing", () => {
     expect(search("   ")).toEqual([]);
+  });
+});
+
+describe("typing on narrows the last hits", () => {
+  const names = ["Férias 01.jpg", "ferias 02.png", "FÉRIAS 10.jpg", "notes.txt", "Praia 01.jpg", "praia-férias.jpg"];
+  const listing: Listing = { folders: [], files: names.map((name, i) => ({ id: String(i), name, folder: null, size: 1, added: 1, modified: 0 })) };
+  const index = searchIndex(sortedListing(listing, initialSort, en, new Intl.Collator("en", { numeric: true, sensitivity: "base" })));
+  const namesOf = (found: ReturnType<typeof findIn>) => foundItems(found).map((i) => (i.kind === "file" ? i.file.name : i.folder.name));
+
+  test.each([
+    // before, after: the second search starts from the first one's hits
+    ["fér", "féri"],
+    ["ferias", "ferias 0"],
+    ["f", "rias 1"],
+    ["01", "praia 01"],
+    ["praia", "notes"],
+    ["praia", ""],
+    ["", "praia"],
+  ])("%s then %s finds what a search from scratch finds", (before, after) => {
+    const narrowed = findIn(index, after, findIn(index, before));
+    expect(namesOf(narrowed)).toEqual(namesOf(findIn(index, after)));
+  });
+
+  test("hits of another listing's index are never narrowed", () => {
+    const other = searchIndex(sortedListing({ folders: [], files: [] }, initialSort, en, new Intl.Collator("en")));
+    expect(namesOf(findIn(index, "férias", findIn(other, "f")))).toEqual(["Férias 01.jpg", "ferias 02.png", "FÉRIAS 10.jpg", "praia-férias.jpg"]);
   });
 });

@@ -4,12 +4,15 @@
 // user's: a Turkish "I" must not turn into a dotless "ı"), decomposed, and with
 // every combining mark dropped, so "é", "e\u0301" and "E" all become "e".
 
-import { breadcrumb, fileKey, folderKey, type FolderObj, type Listing, type VisibleItem } from "./model";
-import type { SortedListing } from "./order";
+import { breadcrumb, type FolderObj, type Listing, type VisibleItem } from "./model";
+import { sortedItems, type SortedListing } from "./order";
 
 const combiningMarks = /\p{M}+/gu;
+// Printable ASCII has nothing to decompose and no marks: lower-casing is its whole key.
+const plainAscii = /^[\x20-\x7e]*$/;
 
 export function searchKey(text: string): string {
+  if (plainAscii.test(text)) return text.toLowerCase();
   return text.toLowerCase().normalize("NFD").replace(combiningMarks, "");
 }
 
@@ -20,8 +23,7 @@ export function keyMatches(nameKey: string, queryKey: string): boolean {
 
 export type SearchItem = VisibleItem & { place: FolderObj[] };
 
-// Every name's key, made once per listing (not per sort order) so that each
-// keystroke only compares.
+// Every name's key by the folder or file it names.
 export type NameKeys = Map<object, string>;
 
 export function nameKeys(listing: Listing): NameKeys {
@@ -31,21 +33,53 @@ export function nameKeys(listing: Listing): NameKeys {
   return keys;
 }
 
+// Every item in display order (folders first) beside its name's key, made once
+// per listing and order: a keystroke then only compares strings and hands out
+// the items the folders show, whatever the number of hits.
+export interface SearchIndex {
+  items: VisibleItem[];
+  keys: string[];
+}
+
+export function searchIndex(sorted: SortedListing, keyOf: (item: { name: string }) => string = (item) => searchKey(item.name)): SearchIndex {
+  const all = sortedItems(sorted);
+  return { items: [...all.folders, ...all.files], keys: [...sorted.folders.map(keyOf), ...sorted.files.map(keyOf)] };
+}
+
+// What one search found: the typed text's key and the hits' positions in the index.
+export interface Found {
+  index: SearchIndex;
+  wanted: string;
+  at: number[];
+}
+
+// The positions in `index` of the names containing `query`'s key, in display
+// order. A text that contains the one `before` was found for can only match
+// among that one's hits, so typing on narrows them instead of scanning again.
+export function findIn(index: SearchIndex, query: string, before?: Found | null): Found {
+  const wanted = searchKey(query.trim());
+  const at: number[] = [];
+  if (wanted === "") return { index, wanted, at };
+  const { keys } = index;
+  if (before && before.index === index && before.wanted !== "" && wanted.includes(before.wanted)) {
+    for (const i of before.at) if (keys[i].includes(wanted)) at.push(i);
+  } else {
+    for (let i = 0; i < keys.length; i++) if (keys[i].includes(wanted)) at.push(i);
+  }
+  return { index, wanted, at };
+}
+
+// The hits of `found`, in display order.
+export const foundItems = (found: Found): VisibleItem[] => found.at.map((i) => found.index.items[i]);
+
+// The path of the folder an item lies in (empty: the top level).
+export function placeOf(folders: Map<string, FolderObj>, item: VisibleItem): FolderObj[] {
+  return breadcrumb(folders, item.kind === "folder" ? item.folder.parent : item.file.folder);
+}
+
 // The hits in display order (`sorted` is the listing in it), folders first; each
 // carries the path of the folder it lies in (empty: the top level).
 export function searchItems(sorted: SortedListing, keys: NameKeys, folders: Map<string, FolderObj>, query: string): SearchItem[] {
-  const wanted = searchKey(query.trim());
-  if (wanted === "") return [];
-  const places = new Map<string | null, FolderObj[]>();
-  const place = (id: string | null) => {
-    let path = places.get(id);
-    if (!path) places.set(id, (path = breadcrumb(folders, id)));
-    return path;
-  };
-  const hit = (item: object) => keyMatches(keys.get(item) ?? searchKey((item as { name: string }).name), wanted);
-  const hits: SearchItem[] = [];
-  for (const folder of sorted.folders)
-    if (hit(folder)) hits.push({ kind: "folder", key: folderKey(folder.id), folder, place: place(folder.parent) });
-  for (const file of sorted.files) if (hit(file)) hits.push({ kind: "file", key: fileKey(file.id), file, place: place(file.folder) });
-  return hits;
+  const index = searchIndex(sorted, (item) => keys.get(item) ?? searchKey(item.name));
+  return foundItems(findIn(index, query)).map((item) => ({ ...item, place: placeOf(folders, item) }));
 }

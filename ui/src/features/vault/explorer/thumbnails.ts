@@ -11,6 +11,9 @@ export class ThumbnailLoader {
   private readonly cache = new Map<string, string | null>();
   private run = 0;
   private readonly queue: ThumbnailQueue;
+  // Who draws thumbnails: told of each answer, so that only they draw again.
+  private readonly listeners = new Set<() => void>();
+  private answers = 0;
 
   constructor(
     private readonly fetch: ThumbnailFetch,
@@ -21,9 +24,25 @@ export class ThumbnailLoader {
       (id) => this.cache.has(id),
       (id, answer) => {
         this.cache.set(id, answer);
-        changed();
+        this.answered();
       },
     );
+  }
+
+  private answered(): void {
+    this.answers++;
+    this.changed();
+    for (const listener of this.listeners) listener();
+  }
+
+  // For useSyncExternalStore: `version` changes with every answer.
+  readonly subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  get version(): number {
+    return this.answers;
   }
 
   // The pictures in view (with a margin) changed.
@@ -55,7 +74,7 @@ export class ThumbnailLoader {
       }
       if (run !== this.run) return;
       this.cache.set(id, answer);
-      this.changed();
+      this.answered();
     }
   }
 

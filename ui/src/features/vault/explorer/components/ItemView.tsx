@@ -1,10 +1,11 @@
-import { useEffect, type RefObject } from "react";
+import { useEffect, useSyncExternalStore, type RefObject } from "react";
 import type { Messages } from "../../../../lib/i18n/messages";
 import { isImage } from "../fileTypes";
 import type { LocaleFormat } from "../format";
 import { useItemWindow } from "../hooks/useItemWindow";
 import { gridGap, gridPadding, rowHeight, type GridGeometry } from "../layout";
 import type { FolderId, FolderObj, VisibleItem } from "../model";
+import { placeOf } from "../search";
 import type { Sort, SortKey } from "../order";
 import type { ThumbnailLoader } from "../thumbnails";
 import { FolderIcon, PageIcon, PlusIcon } from "./icons";
@@ -23,35 +24,56 @@ interface ItemViewProps {
   selected: Set<string>;
   dropOver: FolderId | undefined;
   thumbs: ThumbnailLoader;
+  // While the items are search hits: the folders, to show where each lies.
+  places: Map<string, FolderObj> | null;
   busy: boolean;
   onSort(key: SortKey): void;
 }
 
-// Where a search hit lies: its folder's path from Home.
-function placeText(t: Messages, item: VisibleItem): string | undefined {
-  const place = (item as { place?: FolderObj[] }).place;
-  return place && [t.home, ...place.map((f) => f.name)].join(" / ");
+// Where a search hit lies: its folder's path from Home. Worked out for the rows
+// drawn only, never for every hit.
+function placeText(t: Messages, places: Map<string, FolderObj> | null, item: VisibleItem): string | undefined {
+  return places ? [t.home, ...placeOf(places, item).map((f) => f.name)].join(" / ") : undefined;
+}
+
+// More than the items drawn at once, so that no two drawn items share a slot; a
+// power of two, so that a window a little taller or shorter keeps the same slots.
+function slotCount(drawn: number): number {
+  let slots = 64;
+  while (slots < drawn) slots *= 2;
+  return slots;
 }
 
 // Only the rows or tiles in view (plus a margin) are in the page; the list or
 // grid keeps the height of all of them so the scroll bar tells the truth.
-export function ItemView({ t, fmt, view, items, area, grid, sort, selected, dropOver, thumbs, busy, onSort }: ItemViewProps) {
+export function ItemView({ t, fmt, view, items, area, grid, sort, selected, dropOver, thumbs, places, busy, onSort }: ItemViewProps) {
   const virtualizer = useItemWindow(area, view, items.length, grid.columns, grid.pitch);
   const rows = virtualizer.getVirtualItems();
   const first = rows.length === 0 ? 0 : view === "list" ? rows[0].index : rows[0].index * grid.columns;
   const end = rows.length === 0 ? 0 : view === "list" ? rows[rows.length - 1].index + 1 : Math.min(items.length, (rows[rows.length - 1].index + 1) * grid.columns);
   const shown = items.slice(first, end);
 
-  // Thumbnails are asked for only for the pictures among the items drawn.
-  const pictures = shown.flatMap((i) => (i.kind === "file" && isImage(i.file.name) ? [i.file.id] : [])).join(",");
+  // Thumbnails are asked for only for the pictures among the items drawn, once
+  // the view rests: a fast scroll flies past pictures it never needs, and an
+  // answer arriving at every frame would only add work to the scroll.
+  const resting = !virtualizer.isScrolling;
+  const pictures = resting ? shown.flatMap((i) => (i.kind === "file" && isImage(i.file.name) ? [i.file.id] : [])).join(",") : "";
   useEffect(() => thumbs.show(pictures ? pictures.split(",") : []), [thumbs, pictures]);
+  useSyncExternalStore(thumbs.subscribe, () => thumbs.version);
+
+  // A box is kept by its place in the window of drawn items, not by the item it
+  // shows: scrolling hands the boxes that left the view to the items that came
+  // in, so a scroll changes their text instead of making new boxes (and garbage
+  // for the engine to collect) at every frame.
+  const slots = slotCount(shown.length);
+  const slot = (index: number) => index % slots;
 
   const common = (item: VisibleItem) => ({
     item,
     selected: selected.has(item.key),
     target: item.kind === "folder" && dropOver === item.folder.id,
     thumb: item.kind === "file" ? thumbs.get(item.file.id) : undefined,
-    place: placeText(t, item),
+    place: placeText(t, places, item),
     busy,
     t,
     fmt,
@@ -62,7 +84,7 @@ export function ItemView({ t, fmt, view, items, area, grid, sort, selected, drop
         <ListHeader t={t} sort={sort} onSort={onSort} />
         <div className="list-body" style={{ height: items.length * rowHeight }}>
           {shown.map((item, i) => (
-            <ListRow key={item.key} {...common(item)} top={(first + i) * rowHeight} />
+            <ListRow key={slot(first + i)} {...common(item)} top={(first + i) * rowHeight} />
           ))}
         </div>
       </div>
@@ -74,7 +96,7 @@ export function ItemView({ t, fmt, view, items, area, grid, sort, selected, drop
         const at = first + i;
         return (
           <Tile
-            key={item.key}
+            key={slot(at)}
             {...common(item)}
             top={gridPadding + Math.floor(at / grid.columns) * grid.pitch}
             left={gridPadding + (at % grid.columns) * (grid.tileWidth + gridGap)}

@@ -43,14 +43,11 @@ export function useListing(backend: ExplorerBackend, onListingLost: () => void) 
   return { listing, loaded, refresh };
 }
 
-// Thumbnails of the pictures in view; the screen draws again as each one arrives.
-// The item view tells the loader what is in view (`show`).
+// Thumbnails of the pictures in view. The item view tells the loader what is in
+// view (`show`) and draws again as each one arrives (`subscribe`); the rest of
+// the screen does not.
 export function useThumbnails(backend: ExplorerBackend) {
-  const [, setThumbsChanged] = useState(0);
-  const thumbs = useMemo(
-    () => new ThumbnailLoader((id) => backend.thumbnail(id) as Promise<string | null>, () => setThumbsChanged((n) => n + 1)),
-    [backend],
-  );
+  const thumbs = useMemo(() => new ThumbnailLoader((id) => backend.thumbnail(id) as Promise<string | null>, () => {}), [backend]);
   useEffect(() => () => thumbs.stop(), [thumbs]);
   return thumbs;
 }
