@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { ProgressBar } from "./ProgressBar";
 
 // A bar under the text, for work that reports how far it got.
 export interface ToastProgress {
@@ -67,9 +68,7 @@ export function Toast({ toast }: { toast: ToastState | null }) {
             <span>{toast.text}</span>
             {toast.progress && (
               <>
-                <div className="toast-progress" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(toast.progress.fraction * 100)}>
-                  <div className="toast-progress-fill" style={{ width: `${toast.progress.fraction * 100}%` }} />
-                </div>
+                <ProgressBar done={Math.round(toast.progress.fraction * 100)} total={100} look="inverse" />
                 <span className="toast-detail">{toast.progress.detail}</span>
               </>
             )}

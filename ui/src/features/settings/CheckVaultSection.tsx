@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { ErrorLine } from "../../components/ErrorLine";
 import { Icon } from "../../components/Icon";
+import { ProgressBar } from "../../components/ProgressBar";
 import { useAlive, useLatest } from "../../components/useAlive";
 import { backend, type HealthReport, type VaultProblem } from "../../lib/backend/backend";
 import { host } from "../../lib/host";
@@ -55,16 +56,7 @@ export function CheckVaultSection() {
       <p className="setting-note">{t.checkLead}</p>
       {check.stage === "checking" ? (
         <div className="care-progress">
-          <div
-            className="care-bar"
-            role="progressbar"
-            aria-label={t.checking}
-            aria-valuemin={0}
-            aria-valuemax={check.total}
-            aria-valuenow={check.done}
-          >
-            <div className="care-bar-fill" style={{ width: `${check.total ? (check.done / check.total) * 100 : 0}%` }} />
-          </div>
+          <ProgressBar done={check.done} total={check.total} label={t.checking} />
           <span>{t.checking}</span>
           <button type="button" className="link-btn" onClick={() => void backend.cancel().catch(() => {})}>
             {t.cancel}

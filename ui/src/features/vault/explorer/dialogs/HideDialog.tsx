@@ -2,7 +2,8 @@ import type { Messages } from "../../../../lib/i18n/messages";
 import { CheckIcon } from "../components/icons";
 import { Spinner } from "../../../../components/Spinner";
 import { Modal } from "../../../../components/Modal";
-import { fractionDone, secondsLeft, timeLeftText, type Transfer } from "../transfer";
+import { ProgressBar } from "../../../../components/ProgressBar";
+import { secondsLeft, timeLeftText, type Transfer } from "../transfer";
 
 export interface HideState {
   items: { path: string; name: string }[];
@@ -73,9 +74,7 @@ export function HideDialog({ t, sizeText, state, onCancel, onConfirm, onStop, on
           {n > 1 && <p className="hide-progress-label">{t.progress(state.index + 1, n)}</p>}
           {transfer && transfer.total > 0 && (
             <>
-              <div className="hide-progress" role="progressbar" aria-valuemin={0} aria-valuemax={transfer.total} aria-valuenow={transfer.done}>
-                <div className="hide-progress-fill" style={{ width: `${fractionDone(transfer) * 100}%` }} />
-              </div>
+              <ProgressBar done={transfer.done} total={transfer.total} />
               <p className="hide-progress-label hide-bytes">
                 {t.progress(sizeText(transfer.done), sizeText(transfer.total))}
                 {left !== null && <span className="hide-time-left"> · {timeLeftText(t, left)}</span>}
