@@ -9,10 +9,12 @@ import { createInterface } from "node:readline";
 import { test } from "node:test";
 import { promisify } from "node:util";
 
-import { makeVaultBinary, startApp, waitFor } from "../../tests/e2e/lib/app.js";
+import { makeVaultBinary, sleep, startApp, waitFor } from "../../tests/e2e/lib/app.js";
 import { vaultKey } from "../../tests/e2e/lib/vault.js";
 
 const files = Number(process.env.BENCH_FILES ?? 100000);
+// How long the memory part lets the window rest after scrolling.
+const restMs = Number(process.env.BENCH_REST_MS ?? 15000);
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 const runner = process.env.MARROWVALE_CMD;
 // BENCH_PARTS=render,memory,search,list picks parts (all by default); render
@@ -261,6 +263,10 @@ test(`the explorer with ${files} files`, { timeout: 1800000 }, async (t) => {
       const m = memory(app);
       t.diagnostic(`and scrolled to the end: ${memoryText(app)}; ${(m.rss - baseline.rss).toFixed(0)} MiB resident (${(m.anon - baseline.anon).toFixed(0)} MiB private) over the empty vault`);
       report(`web process resident memory, ${files} files listed and scrolled`, m.rss, "MiB", 300, "lower");
+      // The engine gives memory back when its pressure monitor next looks.
+      await sleep(restMs);
+      t.diagnostic(`and after ${restMs / 1000} s at rest: ${memoryText(app)}`);
+      report(`the same after ${restMs / 1000} s at rest`, memory(app).rss, "MiB", 300, "lower");
     } finally {
       await app.stop();
     }
