@@ -102,27 +102,41 @@ Result<Key32> derive_kek(std::string_view key, std::span<const std::uint8_t> sal
   return kek;
 }
 
-Result<NewVaultKeys> create_header(SecretString& key) {
+Result<Header> wrap_master_key(const Key32& master, SecretString& key, std::string_view wrap_failure) {
+  struct WipeOnExit {
+    SecretString& key;
+    ~WipeOnExit() { key.clear(); }
+  } wipe_key{key};
+
   std::array<std::uint8_t, kSaltSize> salt{};
-  if (!random_bytes(salt)) {
-    key.clear();
-    return fail(msg::deriveFail);
-  }
+  if (!random_bytes(salt)) return fail(msg::deriveFail);
   const KdfParams params;
   auto kek = derive_kek(key.view(), salt, params);
   key.clear();
   if (!kek) return std::unexpected(kek.error());
 
-  NewVaultKeys keys;
   std::array<std::uint8_t, kNonceSize> nonce{};
-  if (!random_bytes(keys.master_key.span()) || !random_bytes(nonce)) return fail(msg::createFail);
-  auto wrapped = aead_encrypt(*kek, nonce, as_bytes(kKeyLabel), keys.master_key.span());
-  if (!wrapped) return fail(msg::createFail);
+  if (!random_bytes(nonce)) return fail(wrap_failure);
+  auto wrapped = aead_encrypt(*kek, nonce, as_bytes(kKeyLabel), master.span());
+  if (!wrapped) return fail(wrap_failure);
 
-  keys.header.kdf = params;
-  keys.header.salt = base64_encode(salt);
-  keys.header.nonce = base64_encode(nonce);
-  keys.header.wrapped_key = base64_encode(wrapped->span());
+  Header header;
+  header.kdf = params;
+  header.salt = base64_encode(salt);
+  header.nonce = base64_encode(nonce);
+  header.wrapped_key = base64_encode(wrapped->span());
+  return header;
+}
+
+Result<NewVaultKeys> create_header(SecretString& key) {
+  NewVaultKeys keys;
+  if (!random_bytes(keys.master_key.span())) {
+    key.clear();
+    return fail(msg::createFail);
+  }
+  auto header = wrap_master_key(keys.master_key, key, msg::createFail);
+  if (!header) return std::unexpected(header.error());
+  keys.header = std::move(*header);
   return keys;
 }
 
@@ -133,15 +147,22 @@ Status write_header(const std::filesystem::path& vault_dir, const Header& header
 }
 
 Result<Key32> read_header_and_unwrap(const std::filesystem::path& vault_dir, SecretString& key) {
+  auto file = read_whole_file(vault_dir / kHeaderFileName, kHeaderMaxBytes);
+  if (!file) {
+    key.clear();
+    return fail(msg::noVault);
+  }
+  return unwrap_header_text(file->view(), key);
+}
+
+Result<Key32> unwrap_header_text(std::string_view text, SecretString& key) {
   // The key text is wiped on every way out of this function.
   struct WipeOnExit {
     SecretString& key;
     ~WipeOnExit() { key.clear(); }
   } wipe_key{key};
 
-  auto file = read_whole_file(vault_dir / kHeaderFileName, kHeaderMaxBytes);
-  if (!file) return fail(msg::noVault);
-  const auto header = parse_header(file->view());
+  const auto header = parse_header(text);
   if (!header) return fail(msg::corrupt);
   const auto salt = base64_decode(header->salt);
   const auto nonce = base64_decode(header->nonce);

@@ -54,10 +54,18 @@ struct NewVaultKeys {
 // every outcome.
 Result<NewVaultKeys> create_header(SecretString& key);
 
+// The header that wraps `master` under the key, with a fresh salt and nonce
+// and the current default parameters (so a key change upgrades older ones).
+// A failure to draw the nonce or to wrap answers `wrap_failure`. The key text
+// is wiped in every outcome.
+Result<Header> wrap_master_key(const Key32& master, SecretString& key, std::string_view wrap_failure);
+
 Status write_header(const std::filesystem::path& vault_dir, const Header& header);
 
 // Reads "vault.json" and unwraps the master key; the key text is wiped in every
 // outcome. Nothing is written.
 Result<Key32> read_header_and_unwrap(const std::filesystem::path& vault_dir, SecretString& key);
+// The same for a header's text already read.
+Result<Key32> unwrap_header_text(std::string_view text, SecretString& key);
 
 }  // namespace mv::format
