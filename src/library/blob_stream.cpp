@@ -60,15 +60,19 @@ Status end_stream(FileSink& out, UniqueFd& fd, PlaintextDigest& digest, StreamWr
 }  // namespace
 
 Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path& destination, const Key32& key,
-                                             std::string_view associated_data) {
+                                             std::string_view associated_data, StreamFollower* follower) {
   const auto aad = as_bytes(associated_data);
   auto created = create_private_file(destination, Creation::replace);
   if (!created) return fail(msg::io);
   UniqueFd fd = std::move(*created);
   FileSink out(fd.get(), CachePolicy::write_early);  // read back right after
+  if (follower != nullptr) {
+    if (auto begun = follower->begun(destination, fd.get()); !begun) return std::unexpected(begun.error());
+  }
 
   const auto prefix = write_stream_header(out);
   if (!prefix) return std::unexpected(prefix.error());
+  std::uint64_t in_file = kStreamHeaderSize;  // once the sink's buffer is flushed
 
   PlaintextDigest digest;
   if (!digest.start()) return fail(msg::protectFail);
@@ -100,6 +104,12 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
     const auto stored = sealed.span().first(current_size + kTagSize);
     if (!seal_chunk(key, *prefix, index, last, aad, plain, stored)) return fail(msg::protectFail);
     if (!out.write(stored)) return fail(msg::io);
+    if (follower != nullptr) {
+      // A chunk smaller than the sink's buffer waits in it: the follower reads the file.
+      if (!out.flush()) return fail(msg::writeFail);
+      in_file += stored.size();
+      if (auto followed = follower->reached(in_file, last); !followed) return std::unexpected(followed.error());
+    }
     companion.wait();
     if (!hashed) return fail(msg::protectFail);
     written.size += current_size;

@@ -27,12 +27,28 @@ struct StreamWritten {
   Sha256 digest{};         // of those bytes
 };
 
+// Something that follows a stream while it is written, such as a check that
+// reads each chunk back (library/read_back.h). Called on the writing thread.
+class StreamFollower {
+ public:
+  virtual ~StreamFollower() = default;
+  // The stream's file was created at `file`; `fd` is the writer's descriptor.
+  virtual Status begun(const std::filesystem::path& file, int fd) = 0;
+  // The first `bytes` bytes of the stream are in the file (not yet synced);
+  // `complete` when they are the whole stream. A failure stops the writer,
+  // which returns it.
+  virtual Status reached(std::uint64_t bytes, bool complete) = 0;
+};
+
 // Writes the whole source as a protected stream at `destination` (created 0600 or
 // truncated) and forces it to the disk. On failure the partial destination is
 // left for the caller to remove. The digest is taken on a second thread while
 // the caller's thread seals and writes; the thread ends before this returns.
+// A follower hears of every chunk as soon as it is in the file, and of the
+// whole stream before the closing sync, so that its work overlaps that wait.
 Result<StreamWritten> write_protected_stream(ByteSource& source, const std::filesystem::path& destination,
-                                             const Key32& key, std::string_view associated_data);
+                                             const Key32& key, std::string_view associated_data,
+                                             StreamFollower* follower = nullptr);
 Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> source,
                                              const std::filesystem::path& destination, const Key32& key,
                                              std::string_view associated_data);

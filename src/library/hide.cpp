@@ -12,6 +12,7 @@
 #include "library/layer.h"
 #include "library/listing.h"
 #include "library/path_inside.h"
+#include "library/read_back.h"
 #include "library/watch.h"
 #include "platform/file_ops.h"
 #include "platform/random.h"
@@ -64,22 +65,21 @@ void remove_partial(const fs::path& file) noexcept { (void)remove_file_freeing_l
 Status write_verified_blob(int source, std::uint64_t expected_size, const fs::path& partial, const fs::path& blob,
                            const Key32& key, std::string_view id, Watch& watch, std::uint64_t& size) {
   FdSource reader(source, CachePolicy::drop_behind);  // deleted once hidden
-  // Writing and reading back take about as long: each is half of the way.
-  WatchedSource watched(reader, watch, {0, expected_size, 2});
-
-  auto written = write_protected_stream(watched, partial, key, id);
-  if (!written) return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : written.error());
+  // The check keeps pace with the reading, so the bytes read are the progress.
+  WatchedSource watched(reader, watch, {0, expected_size, 1});
 
   // What decrypts from the vault's copy must be exactly what was read, even if
-  // another program changed the file meanwhile. Every chunk authenticates under
-  // this file's new key, and the digest of what decrypts must equal the digest
-  // of what was read: the second check also catches a fault of our own that
-  // sealed other bytes than it read (the digest is taken on its own thread).
-  DiscardSink discard;
-  WatchedSink checked(discard, watch, {expected_size / 2, expected_size, 2});
-  auto read_back = read_protected_stream(partial, key, id, checked, CachePolicy::keep, Digest::compute);
-  if (!read_back) return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : read_back.error());
-  if (read_back->size != written->size || !read_back->digest || *read_back->digest != written->digest)
+  // another program changed the file meanwhile. Each chunk is read back from
+  // the file while later ones are written, and must authenticate under this
+  // file's new key; the digest of what decrypts must equal the digest of what
+  // was read. The second check also catches a fault of our own that sealed
+  // other bytes than it read.
+  ReadBack read_back(key, id);
+  auto written = write_protected_stream(watched, partial, key, id, &read_back);
+  if (!written) return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : written.error());
+  auto checked = read_back.finish();
+  if (!checked) return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : checked.error());
+  if (checked->size != written->size || !checked->digest || *checked->digest != written->digest)
     return fail(msg::validate);
   // The last moment a cancel is heard: from the rename on, hiding completes.
   if (watch.cancelled()) return fail(msg::cancelled);

@@ -1,0 +1,165 @@
+#include "library/read_back.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "base/messages.h"
+#include "library/layer.h"
+#include "platform/file_ops.h"
+#include "platform/read_at.h"
+
+namespace mv::library {
+namespace fs = std::filesystem;
+
+ReadBack::ReadBack(const Key32& key, std::string_view associated_data)
+    : key_(key), associated_data_(associated_data), chunk_(kStoredChunkSize) {}
+
+ReadBack::~ReadBack() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+Status ReadBack::begun(const fs::path& file, int fd) {
+  auto opened = open_regular_for_reading(file);
+  if (!opened) return fail(msg::io);
+  UniqueFd reading(*opened);
+  // What is read back must be the file being written, not whatever the name
+  // came to stand for in between.
+  const auto read_facts = facts_of_open(reading.get());
+  const auto written_facts = facts_of_open(fd);
+  if (!read_facts || !written_facts || !read_facts->same_file(*written_facts)) return fail(msg::io);
+  file_.emplace(std::move(reading));
+  if (!digest_.start()) return fail(msg::io);
+  try {
+    worker_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    // Checked on the writer's thread instead: slower, same result.
+  }
+  return {};
+}
+
+Status ReadBack::reached(std::uint64_t bytes, bool complete) {
+  std::unique_lock lock(mutex_);
+  in_file_ = bytes;
+  complete_ = complete;
+  if (!worker_.joinable()) {
+    lock.unlock();
+    return check_here();
+  }
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return failure_.has_value() || in_file_ - checked_ <= kMostAhead; });
+  if (failure_) return std::unexpected(*failure_);
+  return {};
+}
+
+Result<StreamRead> ReadBack::finish() {
+  {
+    std::unique_lock lock(mutex_);
+    // Only the writer knows where the stream ends; without that there is nothing to wait for.
+    if (!complete_ || !file_) return fail(msg::validate);
+    changed_.wait(lock, [this] { return failure_.has_value() || ended_; });
+    if (failure_) return std::unexpected(*failure_);
+  }
+  if (worker_.joinable()) worker_.join();
+  // Nothing may follow the last chunk: the length read now is the synced file's.
+  const auto facts = facts_of_open(file_->get());
+  if (!facts) return fail(msg::io);
+  if (facts->size != in_file_) return fail(msg::blobCorrupt);
+  StreamRead read;
+  read.size = plain_;
+  if (!digest_.finish(read.digest.emplace())) return fail(msg::io);
+  return read;
+}
+
+std::optional<ReadBack::Span> ReadBack::next_chunk() const {
+  if (failure_ || ended_) return std::nullopt;
+  if (!header_checked_) {
+    if (in_file_ < kStreamHeaderSize) return std::nullopt;
+    return Span{0, kStreamHeaderSize, false};
+  }
+  const std::uint64_t offset = checked_;
+  if (complete_) {
+    // The file's length says which chunk is the last. A stream that ended
+    // where a checked chunk ended has lost its last one: length 0 fails.
+    const std::uint64_t end = std::min(offset + kStoredChunkSize, std::max(offset, in_file_));
+    return Span{offset, end - offset, end == in_file_};
+  }
+  // More follows: a whole chunk is not the last.
+  if (in_file_ >= offset + kStoredChunkSize) return Span{offset, kStoredChunkSize, false};
+  return std::nullopt;
+}
+
+Status ReadBack::check_header() {
+  StreamHeader header{};
+  const auto got = read_at(file_->get(), 0, header);
+  if (!got) return fail(msg::io);
+  if (*got != header.size()) return fail(msg::blobCorrupt);
+  const auto prefix = parse_stream_header(header);
+  if (!prefix) return fail(msg::blobCorrupt);
+  prefix_ = *prefix;
+  return {};
+}
+
+Status ReadBack::check(const Span& span) {
+  if (span.offset == 0) return check_header();
+  if (span.length < kTagSize || index_ > kMaxChunkIndex) return fail(msg::blobCorrupt);
+  const auto stored = chunk_.span().first(static_cast<std::size_t>(span.length));
+  const auto got = read_at(file_->get(), span.offset, stored);
+  if (!got) return fail(msg::io);
+  if (*got != stored.size()) return fail(msg::blobCorrupt);
+  const auto plain = stored.first(stored.size() - kTagSize);
+  if (!open_chunk(key_, prefix_, index_, span.last, as_bytes(associated_data_), stored, plain))
+    return fail(msg::blobCorrupt);
+  if (!digest_.update(plain)) return fail(msg::io);
+  ++index_;
+  return {};
+}
+
+// Called with the lock held, after a span's check.
+void ReadBack::record(const Span& span, const Status& checked) {
+  if (!checked) {
+    failure_ = checked.error();
+    return;
+  }
+  checked_ = span.offset + span.length;
+  if (span.offset == 0) {
+    header_checked_ = true;
+    return;
+  }
+  plain_ += span.length - kTagSize;
+  if (span.last) ended_ = true;
+}
+
+void ReadBack::run() noexcept {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    std::optional<Span> span;
+    changed_.wait(lock, [&] { return stopping_ || (span = next_chunk()).has_value(); });
+    if (stopping_) return;
+    lock.unlock();
+    const auto checked = check(*span);
+    lock.lock();
+    record(*span, checked);
+    changed_.notify_all();
+    if (failure_ || ended_) return;
+  }
+}
+
+Status ReadBack::check_here() {
+  std::unique_lock lock(mutex_);
+  while (const auto span = next_chunk()) {
+    lock.unlock();
+    const auto checked = check(*span);
+    lock.lock();
+    record(*span, checked);
+  }
+  if (failure_) return std::unexpected(*failure_);
+  return {};
+}
+
+}  // namespace mv::library
