@@ -2,12 +2,18 @@
 # Hiding and restoring a large file through marrowvale-cmd, against the plain
 # copies a user could make instead, and the peak memory of hiding.
 #
-#   bench/files.sh [build-dir] [size-MiB] [runs]       (defaults: build 1024 5)
+#   bench/files.sh [build-dir] [sizes-MiB] [runs]     (defaults: build 1024,4096 5)
 #
 #   hide     unlock + hide_file of the file      vs  cp FILE DEST && sync
 #                                                vs  age -r KEY -o DEST FILE && sync
 #   restore  unlock + restore_file to a new path vs  cp FILE DEST && sync
 #   memory   peak resident size hiding the file vs hiding 1 MiB
+#   floor    the CPU work hiding cannot avoid, from `openssl speed` on this
+#            machine: SHA-256 of what is read and of what decrypts, an
+#            AES-256-GCM seal and an open, spread over two cores
+#
+# Each size (a comma-separated list) gets its own work folder and line of
+# figures, so that the cost per byte can be compared across sizes.
 #
 # Each marrowvale-cmd run starts a process and unlocks the vault (one key
 # derivation); that cost is measured alone ("unlock") and subtracted to give the
@@ -16,9 +22,23 @@
 # step). The work folder is on the file system of $TMPDIR (default /tmp).
 set -euo pipefail
 build=${1:-build}
-size_mib=${2:-1024}
+sizes=${2:-1024,4096}
 runs=${3:-5}
 here=$(cd "$(dirname "$0")" && pwd)
+
+# Bytes per second of one core, from `openssl speed` on 16 KiB blocks.
+speed_of() {
+  openssl speed -seconds 1 -bytes 16384 "$@" 2>/dev/null |
+    awk '/^(sha256|AES-256-GCM|aes-256-gcm)/ { v = $NF; sub(/k$/, "", v); printf "%.0f\n", v * 1000 }' | tail -1
+}
+sha_rate=$(speed_of -evp sha256)
+seal_rate=$(speed_of -evp aes-256-gcm)
+open_rate=$(speed_of -decrypt -evp aes-256-gcm)
+echo "openssl speed, one core, 16 KiB blocks: sha256 $((${sha_rate%.*} / 1000000)) MB/s," \
+  "aes-256-gcm seal $((${seal_rate%.*} / 1000000)) MB/s, open $((${open_rate%.*} / 1000000)) MB/s"
+
+measure() {
+size_mib=$1
 . "$here/vault_work.sh"
 printf '%s\n' "$unlock" >"$work/unlock.jsonl"
 printf '%s\n{"cmd":"hide_file","args":{"path":"%s"}}\n' "$unlock" "$work/src.bin" >"$work/hide.jsonl"
@@ -61,18 +81,33 @@ small_hide=$(python3 "$here/peak_during.py" "$cmd" "$work/hide.jsonl")
 sh "$work/prepare-hide.sh"
 large_hide=$(python3 "$here/peak_during.py" "$cmd" "$work/hide.jsonl")
 
-python3 - "$work/times.json" "$size_mib" "$small_total" "$large_total" "$small_hide" "$large_hide" <<'PY'
+python3 - "$work/times.json" "$size_mib" "$small_total" "$large_total" "$small_hide" "$large_hide" \
+  "$sha_rate" "$seal_rate" "$open_rate" <<'PY'
 import json, sys
 r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-size = sys.argv[2]
+size = int(sys.argv[2])
 small_total, large_total, small_hide, large_hide = (int(v) for v in sys.argv[3:7])
+sha, seal, open_ = (float(v) for v in sys.argv[7:10])
 hide, restore = r["hide"] - r["unlock"], r["restore"] - r["unlock"]
-print(f"medians for {size} MiB: unlock {r['unlock']:.3f} s, hide {r['hide']:.3f} s (net {hide:.3f}), "
+size_bytes = size << 20
+floor = size_bytes * (2 / sha + 1 / seal + 1 / open_) / 2
+def line(what, value, limit):
+    print(f"  {what:<24} {value:5.2f}   (limit {limit}){'' if value <= limit else '   OVER'}")
+print(f"{size} MiB, medians: unlock {r['unlock']:.3f} s, hide {r['hide']:.3f} s (net {hide:.3f}), "
       f"restore {r['restore']:.3f} s (net {restore:.3f}), cp+sync {r['cp+sync']:.3f} s, age+sync {r['age+sync']:.3f} s")
-print(f"hide net / cp+sync   {hide / r['cp+sync']:.2f}   (target at most 1.5)")
-print(f"hide net / age+sync  {hide / r['age+sync']:.2f}")
-print(f"restore net / cp+sync {restore / r['cp+sync']:.2f}   (target at most 1.3)")
-print(f"peak RSS whole process: 1 MiB {small_total} KiB, {size} MiB {large_total} KiB, growth {(large_total - small_total) / 1024:.1f} MiB")
-print(f"peak RSS during hide_file: 1 MiB {small_hide} KiB, {size} MiB {large_hide} KiB, "
-      f"growth {(large_hide - small_hide) / 1024:.1f} MiB   (target at most 16)")
+print(f"  CPU floor of hiding, two cores: {floor:.3f} s; hide net / floor {hide / floor:.2f}; "
+      f"hide net per GiB {hide / size * 1024:.3f} s")
+line("hide net / age+sync", hide / r["age+sync"], 1.0)
+line("hide net / cp+sync", hide / r["cp+sync"], 1.3)
+line("restore net / cp+sync", restore / r["cp+sync"], 1.0)
+print(f"  peak RSS whole process: 1 MiB {small_total} KiB, {size} MiB {large_total} KiB, "
+      f"growth {(large_total - small_total) / 1024:.1f} MiB")
+line("hide_file RSS growth MiB", (large_hide - small_hide) / 1024, 16)
+print(f"    (during hide_file: 1 MiB {small_hide} KiB, {size} MiB {large_hide} KiB)")
 PY
+}
+
+# A subshell each: the work folder goes with it (vault_work.sh's trap).
+for size in ${sizes//,/ }; do
+  (measure "$size")
+done

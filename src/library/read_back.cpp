@@ -117,7 +117,18 @@ Status ReadBack::check(const Span& span) {
     return fail(msg::blobCorrupt);
   if (!digest_.update(plain)) return fail(msg::io);
   ++index_;
+  drop_behind(span.offset + span.length);
   return {};
+}
+
+// What is checked is not read again. Its pages, once on the disk, can go and be
+// reused for the chunks still to come, instead of keeping a copy of the whole
+// file in the cache. Pages not yet written back stay; the hint never waits.
+void ReadBack::drop_behind(std::uint64_t checked_to) noexcept {
+  if (checked_to < dropped_ + 2 * kCacheStep) return;
+  const std::uint64_t to = checked_to - kCacheStep;
+  drop_cached(file_->get(), dropped_, to - dropped_);
+  dropped_ = to;
 }
 
 // Called with the lock held, after a span's check.

@@ -58,6 +58,7 @@ class ReadBack final : public StreamFollower {
   // Checks one chunk, or the header when nothing is checked yet (unlocked).
   Status check(const Span& span);
   Status check_header();
+  void drop_behind(std::uint64_t checked_to) noexcept;
   // Notes a span's check (locked).
   void record(const Span& span, const Status& checked);
   // Checks what is in the file on the caller's thread, when no thread could be started.
@@ -70,6 +71,7 @@ class ReadBack final : public StreamFollower {
   PlaintextDigest digest_;
   SecretBytes chunk_;  // held plaintext: wiped when released
   std::uint64_t index_ = 0;
+  std::uint64_t dropped_ = 0;  // the cache holds none of the file before this
 
   std::mutex mutex_;
   std::condition_variable changed_;
