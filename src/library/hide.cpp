@@ -190,6 +190,8 @@ Result<std::string> hide_file(OpenVault& vault, const fs::path& path, const std:
     return fail(unchanged ? msg::cantRemove : msg::sourceChanged);
   }
 
+  // The name is gone; freeing the blocks of a large source need not hold the answer.
+  close_later(std::move(source_file));
   watch.progress(size, size);
   std::string view;
   append_file_view(view, index.entries.back());

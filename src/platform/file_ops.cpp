@@ -99,13 +99,17 @@ IoStatus remove_file_freeing_later(const fs::path& path) {
   // is what frees the pages, and waits for their writes.
   UniqueFd held(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (::unlink(path.c_str()) != 0) return std::unexpected(last_error());
-  if (!held.valid()) return {};
+  close_later(std::move(held));
+  return {};
+}
+
+void close_later(UniqueFd fd) noexcept {
+  if (!fd.valid()) return;
   try {
-    std::thread([fd = std::move(held)]() mutable { (void)fd.close(); }).detach();
+    std::thread([held = std::move(fd)]() mutable { (void)held.close(); }).detach();
   } catch (const std::system_error&) {
     // No thread to spare: the descriptor closed with the failed start, here.
   }
-  return {};
 }
 
 bool sync_unsupported(const std::error_code& error) noexcept {

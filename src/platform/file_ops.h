@@ -64,6 +64,10 @@ IoStatus remove_file(const std::filesystem::path& path);
 // writes still under way; a cancelled operation answers without that wait,
 // with the name already gone.
 IoStatus remove_file_freeing_later(const std::filesystem::path& path);
+// Closes on a short-lived thread of its own. The last close of a large file
+// whose name is gone frees its blocks, which takes a good part of a second for
+// a few GiB; the caller need not wait for it.
+void close_later(UniqueFd fd) noexcept;
 
 // True for the errors of a file system that cannot sync a folder at all
 // (network and FUSE ones among them): there is then nothing more to wait for.
