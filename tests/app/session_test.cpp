@@ -180,8 +180,12 @@ TEST(SessionClose, WaitsForTheRunningCommandsThenLocks) {
     std::promise<void> deliver;
     auto delivered = deliver.get_future().share();
     std::promise<CommandOutcome> unlocked;
+    std::promise<void> answering;  // the body has ended and its answer is on its way
     session.submit("unlock", {{"key", kKey}}, [&, delivered](CommandOutcome o) {
-      if (stage == Stage::answer_being_delivered) delivered.wait();
+      if (stage == Stage::answer_being_delivered) {
+        answering.set_value();
+        delivered.wait();
+      }
       unlocked.set_value(std::move(o));
     });
     auto closed = std::async(std::launch::async, [&] { session.close(); });
@@ -189,6 +193,8 @@ TEST(SessionClose, WaitsForTheRunningCommandsThenLocks) {
 
     EXPECT_EQ(session.call("status", nlohmann::json::object()).error(), kClosingText) << "no new command once closing";
     if (stage == Stage::answer_being_delivered) {
+      // The key derivation may still run when closing begins, on a busy machine.
+      answering.get_future().wait();
       {
         std::lock_guard look(state.mutex);
         EXPECT_TRUE(state.state.unlocked) << "locked before the unlock had answered";
