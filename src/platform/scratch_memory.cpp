@@ -35,4 +35,12 @@ void unmap_scratch(std::uint8_t* memory, std::size_t size) noexcept {
   if (memory != nullptr) (void)::munmap(memory, rounded_up(size));
 }
 
+void prefer_big_pages(void* block, std::size_t size) noexcept {
+  const auto begin = reinterpret_cast<std::uintptr_t>(block);
+  if (block == nullptr || size < 2 * kBigPage || begin > UINTPTR_MAX - size) return;
+  const std::uintptr_t first = (begin + kBigPage - 1) / kBigPage * kBigPage;
+  const std::uintptr_t last = (begin + size) / kBigPage * kBigPage;
+  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 }  // namespace mv::platform
