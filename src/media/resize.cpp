@@ -112,18 +112,25 @@ bool area_taps(std::uint32_t full, std::uint32_t reduced, double scale, std::uin
 template <std::size_t Ch>
 void filter_across(const float* column, const Taps& xs, const std::vector<float>& weights,
                    const std::vector<float>& inverse_widths, float inverse_height, std::uint8_t* dst) {
+  // Plain pointers: a store through `dst` may alias anything, and would make the
+  // compiler load every vector's data pointer again for each pixel.
+  const std::uint32_t* const first = xs.first.data();
+  const std::uint32_t* const pixel = xs.pixel.data();
+  const float* const weight = weights.data();
+  const float* const inverse_width = inverse_widths.data();
   const std::size_t width = inverse_widths.size();
   for (std::size_t x = 0; x < width; ++x, dst += Ch) {
     float acc[Ch] = {};
     // A box's taps are neighbouring pixels.
-    const float* p = column + std::size_t{xs.pixel[xs.first[x]]} * Ch;
-    for (std::uint32_t u = xs.first[x]; u < xs.first[x + 1]; ++u, p += Ch) {
-      const float w = weights[u];
+    const float* p = column + std::size_t{pixel[first[x]]} * Ch;
+    for (std::uint32_t u = first[x], end = first[x + 1]; u < end; ++u, p += Ch) {
+      const float w = weight[u];
       for (std::size_t c = 0; c < Ch; ++c) acc[c] += w * p[c];
     }
+    const float scale = inverse_width[x] * inverse_height;
     for (std::size_t c = 0; c < Ch; ++c) {
-      const float v = acc[c] * inverse_widths[x] * inverse_height + 0.5f;
-      dst[c] = static_cast<std::uint8_t>(v <= 0.0f ? 0.0f : v >= 255.0f ? 255.0f : v);  // truncation = floor here
+      const float v = acc[c] * scale + 0.5f;
+      dst[c] = static_cast<std::uint8_t>(std::min(std::max(v, 0.0f), 255.0f));  // truncation = floor here
     }
   }
 }
