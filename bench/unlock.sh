@@ -2,7 +2,8 @@
 # Unlocking at the default key-derivation parameters (Argon2id, 64 MiB, 3 passes,
 # 4 lanes) against the reference `argon2` tool deriving with the same parameters.
 # The difference is everything unlock adds to the derivation: process start,
-# reading the header, unwrapping the master key, opening the index.
+# reading the header, unwrapping the master key, opening the index. The ratio
+# is printed beside its limit.
 #   bench/unlock.sh [build-dir]
 set -euo pipefail
 build=${1:-build}
@@ -25,5 +26,7 @@ hyperfine --warmup 2 --runs 15 --export-json "$work/result.json" \
 import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 u, a = r["unlock"]["median"], r["argon2"]["median"]
-print(f"median unlock {u*1000:.1f} ms, argon2 {a*1000:.1f} ms, ratio {u/a:.3f}")
+limit = 1.05
+print(f"median unlock {u*1000:.1f} ms, argon2 {a*1000:.1f} ms, ratio {u/a:.3f} (limit {limit})"
+      + ("" if u / a <= limit else "  OVER"))
 PY

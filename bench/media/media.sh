@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # First thumbnail and preview of large photographs, decryption and sealing
 # included, against vipsthumbnail making the same size and quality; and a
-# thumbnail served from its sealed file after an unlock.
+# thumbnail served from its sealed file after an unlock. Each ratio is printed
+# beside its limit.
 #   bench/media/media.sh [build-dir]
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -9,40 +10,62 @@ tool=$build/bench/media/media_tool
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Photographs stand-ins: fractal clouds with fine grain, as a camera writes them.
-for size in 4000x3000 6000x4000; do
-  convert -seed 7 -size "$size" plasma:fractal -attenuate 0.15 +noise Gaussian \
-    -sampling-factor 2x2 -quality 92 "$work/photo-$size.jpg"
-  "$tool" prepare "$work/photo-$size.jpg" "$work/vault-$size"
+# Photograph stand-ins: fractal clouds with fine grain, as a camera writes them;
+# 8 bits a sample in every format.
+photo() {  # SIZE FILE [extra convert options]
+  local size=$1 file=$2
+  shift 2
+  convert -seed 7 -size "$size" plasma:fractal -attenuate 0.15 +noise Gaussian -depth 8 "$@" "$file"
+}
+jpegs=(4000x3000 6000x4000)
+for size in "${jpegs[@]}"; do
+  photo "$size" "$work/photo-$size.jpg" -sampling-factor 2x2 -quality 92
 done
-ls -l "$work"/photo-*.jpg | awk '{print $5, $NF}'
+# A 24 MP PNG (deflate, as image editors save) and a 20 MP uncompressed TIFF (as
+# cameras and scanners write).
+photo 6000x4000 "$work/photo-6000x4000.png"
+photo 5472x3648 "$work/photo-5472x3648.tif" -compress none
+pictures=("${jpegs[@]/%/.jpg}" 6000x4000.png 5472x3648.tif)
+for name in "${pictures[@]}"; do
+  "$tool" prepare "$work/photo-$name" "$work/vault-$name"
+done
+ls -l "$work"/photo-* | awk '{print $5, $NF}'
 
+# name -> limit of its ratio against vipsthumbnail; no entry, reported only.
+declare -A limit=([thumbnail-6000x4000.jpg]=0.5 [preview-4000x3000.jpg]=0.6 [preview-6000x4000.jpg]=0.6)
 results=()
-for size in 4000x3000 6000x4000; do
-  img=$work/photo-$size.jpg
-  vault=$work/vault-$size
+for name in "${pictures[@]}"; do
+  img=$work/photo-$name
+  vault=$work/vault-$name
   thumb=$vault/files/*.thumb
-  hyperfine --warmup 3 --runs 20 --export-json "$work/thumb-$size.json" \
+  hyperfine --warmup 3 --runs 20 --export-json "$work/thumbnail-$name.json" \
     --prepare "rm -f $thumb" \
-    -n "thumbnail $size" "$tool thumbnail $vault" \
-    -n "vipsthumbnail -s 320 $size" "vipsthumbnail $img -s 320 -o $work/t.jpg[Q=82,strip,subsample-mode=off]"
-  hyperfine --warmup 2 --runs 15 --export-json "$work/preview-$size.json" \
-    -n "preview $size" "$tool preview $vault" \
-    -n "vipsthumbnail -s 2400 $size" "vipsthumbnail $img -s 2400 -o $work/p.jpg[Q=90,strip,subsample-mode=off]"
+    -n "thumbnail $name" "$tool thumbnail $vault" \
+    -n "vipsthumbnail -s 320 $name" "vipsthumbnail $img -s 320 -o $work/t.jpg[Q=82,strip,subsample-mode=off]"
+  results+=("thumbnail-$name:${limit[thumbnail-$name]:-}")
+  [[ $name == *.jpg ]] || continue
+  hyperfine --warmup 2 --runs 15 --export-json "$work/preview-$name.json" \
+    -n "preview $name" "$tool preview $vault" \
+    -n "vipsthumbnail -s 2400 $name" "vipsthumbnail $img -s 2400 -o $work/p.jpg[Q=90,strip,subsample-mode=off]"
   "$tool" thumbnail "$vault" >/dev/null
-  hyperfine --warmup 3 --runs 30 --export-json "$work/cached-$size.json" \
-    -n "cached thumbnail $size" "$tool thumbnail $vault"
-  results+=("$work/thumb-$size.json" "$work/preview-$size.json" "$work/cached-$size.json")
+  hyperfine --warmup 3 --runs 30 --export-json "$work/cached-$name.json" \
+    -n "cached thumbnail $name" "$tool thumbnail $vault"
+  results+=("preview-$name:${limit[preview-$name]:-}" "cached-$name:")
 done
 
-/usr/bin/python3 - "${results[@]}" <<'PY'
+/usr/bin/python3 - "$work" "${results[@]}" <<'PY'
 import json, sys
-for path in sys.argv[1:]:
-    rs = json.load(open(path))["results"]
+work = sys.argv[1]
+for item in sys.argv[2:]:
+    name, limit = item.split(":")
+    rs = json.load(open(f"{work}/{name}.json"))["results"]
     ours = rs[0]
-    line = f'{ours["command"]:<28} median {ours["median"]*1000:7.1f} ms'
+    line = f'{ours["command"]:<30} median {ours["median"]*1000:7.1f} ms'
     if len(rs) > 1:
         peer = rs[1]
-        line += f'   {peer["command"]:<30} {peer["median"]*1000:7.1f} ms   ratio {ours["median"]/peer["median"]:.2f}'
+        ratio = ours["median"] / peer["median"]
+        line += f'   {peer["command"]:<34} {peer["median"]*1000:7.1f} ms   ratio {ratio:.2f}'
+        if limit:
+            line += f' (limit {limit}){"" if ratio <= float(limit) else "  OVER"}'
     print(line)
 PY

@@ -13,6 +13,7 @@
 #include "format/layer.h"
 #include "platform/file_io.h"
 #include "platform/random.h"
+#include "platform/scratch_memory.h"
 
 namespace mv::format {
 namespace {
@@ -92,9 +93,28 @@ Result<Key32> derive_kek(std::string_view key, std::span<const std::uint8_t> sal
       key.size() > ARGON2_MAX_PWD_LENGTH)
     return fail(msg::deriveFail);
   Key32 kek;
-  // argon2id_hash_raw wipes its own working memory before releasing it.
-  const int rc = argon2id_hash_raw(params.t_cost, params.m_cost, params.p_cost, key.data(), key.size(), salt.data(),
-                                   salt.size(), kek.data(), Key32::size);
+  // What argon2id_hash_raw (and the reference `argon2` tool) sets up, with lanes
+  // = threads, except where the working memory comes from. libargon2 wipes it
+  // before handing it to free_cbk.
+  argon2_context context{};
+  context.out = kek.data();
+  context.outlen = Key32::size;
+  context.pwd = reinterpret_cast<std::uint8_t*>(const_cast<char*>(key.data()));
+  context.pwdlen = static_cast<std::uint32_t>(key.size());
+  context.salt = const_cast<std::uint8_t*>(salt.data());
+  context.saltlen = static_cast<std::uint32_t>(salt.size());
+  context.t_cost = params.t_cost;
+  context.m_cost = params.m_cost;
+  context.lanes = params.p_cost;
+  context.threads = params.p_cost;
+  context.version = ARGON2_VERSION_NUMBER;
+  context.allocate_cbk = [](std::uint8_t** memory, std::size_t size) {
+    *memory = map_scratch(size);
+    return *memory != nullptr ? static_cast<int>(ARGON2_OK) : static_cast<int>(ARGON2_MEMORY_ALLOCATION_ERROR);
+  };
+  context.free_cbk = [](std::uint8_t* memory, std::size_t size) { unmap_scratch(memory, size); };
+  context.flags = ARGON2_DEFAULT_FLAGS;
+  const int rc = argon2_ctx(&context, Argon2_id);
   if (rc != ARGON2_OK) {
     wipe(kek.span());
     return fail(msg::deriveFail);

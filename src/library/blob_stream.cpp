@@ -11,6 +11,7 @@
 #include "library/layer.h"
 #include "platform/file_ops.h"
 #include "platform/random.h"
+#include "platform/scratch_memory.h"
 
 namespace mv::library {
 namespace fs = std::filesystem;
@@ -293,6 +294,7 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
   try {
     // Room for the last chunk's tag, which is read in behind its plaintext.
     out.reserve(static_cast<std::size_t>(plain_size + kTagSize));
+    prefer_big_pages(out.data(), static_cast<std::size_t>(plain_size + kTagSize));
   } catch (const std::bad_alloc&) {
     return fail(msg::io);
   } catch (const std::length_error&) {

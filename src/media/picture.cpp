@@ -8,6 +8,7 @@
 
 #include "base/secure.h"
 #include "media/layer.h"
+#include "platform/scratch_memory.h"
 
 namespace mv::media {
 namespace {
@@ -83,6 +84,7 @@ bool PixelBuffer::allocate(std::size_t size) noexcept {
       spare.bytes.reset(new (std::nothrow) std::uint8_t[size]);
       if (!spare.bytes) return false;
       spare.capacity = size;
+      prefer_big_pages(spare.bytes.get(), size);
     }
     bytes_ = std::move(spare.bytes);
     capacity_ = spare.capacity;

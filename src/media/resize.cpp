@@ -107,18 +107,31 @@ bool area_taps(std::uint32_t full, std::uint32_t reduced, double scale, std::uin
   return true;
 }
 
+// Filters one row already summed down its column taps, and divides by the whole
+// area: 1 / each box's width share, times 1 / the row's height share.
 template <std::size_t Ch>
-void filter_across(const std::uint8_t* row, const Taps& xs, const std::vector<float>& weights,
-                   const std::vector<float>& inverse_totals, float* dst) {
-  const std::size_t width = inverse_totals.size();
+void filter_across(const float* column, const Taps& xs, const std::vector<float>& weights,
+                   const std::vector<float>& inverse_widths, float inverse_height, std::uint8_t* dst) {
+  // Plain pointers: a store through `dst` may alias anything, and would make the
+  // compiler load every vector's data pointer again for each pixel.
+  const std::uint32_t* const first = xs.first.data();
+  const std::uint32_t* const pixel = xs.pixel.data();
+  const float* const weight = weights.data();
+  const float* const inverse_width = inverse_widths.data();
+  const std::size_t width = inverse_widths.size();
   for (std::size_t x = 0; x < width; ++x, dst += Ch) {
     float acc[Ch] = {};
-    for (std::uint32_t u = xs.first[x]; u < xs.first[x + 1]; ++u) {
-      const std::uint8_t* p = row + std::size_t{xs.pixel[u]} * Ch;
-      const float w = weights[u];
-      for (std::size_t c = 0; c < Ch; ++c) acc[c] += w * static_cast<float>(p[c]);
+    // A box's taps are neighbouring pixels.
+    const float* p = column + std::size_t{pixel[first[x]]} * Ch;
+    for (std::uint32_t u = first[x], end = first[x + 1]; u < end; ++u, p += Ch) {
+      const float w = weight[u];
+      for (std::size_t c = 0; c < Ch; ++c) acc[c] += w * p[c];
     }
-    for (std::size_t c = 0; c < Ch; ++c) dst[c] = acc[c] * inverse_totals[x];
+    const float scale = inverse_width[x] * inverse_height;
+    for (std::size_t c = 0; c < Ch; ++c) {
+      const float v = acc[c] * scale + 0.5f;
+      dst[c] = static_cast<std::uint8_t>(std::min(std::max(v, 0.0f), 255.0f));  // truncation = floor here
+    }
   }
 }
 
@@ -200,60 +213,43 @@ bool box_shrink_reduced(Picture& picture, Size full, std::uint32_t eighths, Size
   const std::size_t ch = picture.channels;
   const std::size_t src_stride = picture.row_bytes();
   const std::size_t dst_stride = std::size_t{to.width} * ch;
+  // Each output row sums its reduced rows down the columns first, over the whole
+  // reduced width (a straight pass that vectorises), then filters that one row
+  // across: the costlier filter runs once per output row, not per reduced row.
   // Output row y may overwrite the input in place when every input row still to
-  // be read (the shared boundary row is kept filtered) starts past its end.
+  // be read starts past its end.
   bool in_place = true;
-  for (std::uint32_t y = 0; y + 1 < to.height && in_place; ++y) {
-    std::uint32_t next = ys.pixel[ys.first[y + 1]];
-    if (next == ys.pixel[ys.first[y + 1] - 1]) ++next;
-    in_place = std::uint64_t{next} * src_stride >= std::uint64_t{y + 1} * dst_stride;
-  }
+  for (std::uint32_t y = 0; y + 1 < to.height && in_place; ++y)
+    in_place = std::uint64_t{ys.pixel[ys.first[y + 1]]} * src_stride >= std::uint64_t{y + 1} * dst_stride;
   Picture separate;
   if (!in_place && !separate.allocate(to.width, to.height, picture.channels, 1)) return false;
   const Picture& reduced = picture;
   std::uint8_t* const out_base = in_place ? picture.pixels.data() : separate.pixels.data();
-  const std::size_t across = std::size_t{to.width} * ch;
-  // Each reduced row is filtered across once; consecutive output rows share at
-  // most their boundary row, which stays in `filtered`.
-  std::vector<float> filtered, sums, weights;
+  std::vector<float> column, weights, inverse_widths;
   try {
-    filtered.resize(across);
-    sums.resize(across);
+    column.resize(src_stride);
     weights.assign(xs.weight.begin(), xs.weight.end());
+    inverse_widths.resize(to.width);
   } catch (...) {
     return false;
   }
-  std::vector<float> inverse_totals;
-  try {
-    inverse_totals.resize(to.width);
-  } catch (...) {
-    return false;
-  }
-  for (std::uint32_t x = 0; x < to.width; ++x) inverse_totals[x] = static_cast<float>(1.0 / xs.total[x]);
-  std::uint32_t filtered_row = UINT32_MAX;
-  const auto filter_row = [&](std::uint32_t r) {
-    if (r == filtered_row) return;
-    const std::uint8_t* row = reduced.pixels.data() + r * src_stride;
-    switch (ch) {
-      case 1: filter_across<1>(row, xs, weights, inverse_totals, filtered.data()); break;
-      case 2: filter_across<2>(row, xs, weights, inverse_totals, filtered.data()); break;
-      case 3: filter_across<3>(row, xs, weights, inverse_totals, filtered.data()); break;
-      default: filter_across<4>(row, xs, weights, inverse_totals, filtered.data()); break;
-    }
-    filtered_row = r;
-  };
+  for (std::uint32_t x = 0; x < to.width; ++x) inverse_widths[x] = static_cast<float>(1.0 / xs.total[x]);
   for (std::uint32_t y = 0; y < to.height; ++y) {
-    std::fill(sums.begin(), sums.end(), 0.0f);
     for (std::uint32_t t = ys.first[y]; t < ys.first[y + 1]; ++t) {
-      filter_row(ys.pixel[t]);
-      const float w = static_cast<float>(ys.weight[t]);
-      for (std::size_t i = 0; i < across; ++i) sums[i] += w * filtered[i];
+      const std::uint8_t* row = reduced.pixels.data() + std::size_t{ys.pixel[t]} * src_stride;
+      const auto w = static_cast<float>(ys.weight[t]);
+      if (t == ys.first[y])
+        for (std::size_t i = 0; i < src_stride; ++i) column[i] = w * static_cast<float>(row[i]);
+      else
+        for (std::size_t i = 0; i < src_stride; ++i) column[i] += w * static_cast<float>(row[i]);
     }
+    const auto inverse_height = static_cast<float>(1.0 / ys.total[y]);
     std::uint8_t* dst = out_base + y * dst_stride;
-    const float inverse_area = static_cast<float>(1.0 / ys.total[y]);
-    for (std::size_t i = 0; i < across; ++i) {
-      const float v = sums[i] * inverse_area + 0.5f;
-      dst[i] = static_cast<std::uint8_t>(v <= 0.0f ? 0.0f : v >= 255.0f ? 255.0f : v);  // truncation = floor here
+    switch (ch) {
+      case 1: filter_across<1>(column.data(), xs, weights, inverse_widths, inverse_height, dst); break;
+      case 2: filter_across<2>(column.data(), xs, weights, inverse_widths, inverse_height, dst); break;
+      case 3: filter_across<3>(column.data(), xs, weights, inverse_widths, inverse_height, dst); break;
+      default: filter_across<4>(column.data(), xs, weights, inverse_widths, inverse_height, dst); break;
     }
   }
   if (!in_place) {
