@@ -68,8 +68,8 @@ MainWindow::MainWindow(Session& session)
   // OpenGL. Without a graphics card (a virtual machine, a remote desktop, these
   // machines) OpenGL is emulated in the web process on every core: a frame
   // after a key waited 150-600 ms behind it, and its buffers added about 50 MiB
-  // to the process. The page has nothing that needs a compositor; only the
-  // blur behind dialogs is lost, their veil stays.
+  // to the process. The page has no video, canvas or 3D that would need a
+  // compositor; whether the blur behind its dialogs survives was not checked.
   settings_ = webkit_settings_new_with_settings(
       "enable-developer-extras", kDeveloperTools, "javascript-can-open-windows-automatically", FALSE,
       "enable-back-forward-navigation-gestures", FALSE, "hardware-acceleration-policy",
