@@ -17,7 +17,9 @@
 //   STEPS_CSS=TEXT       a style sheet added before scrolling (for example
 //                        ".row { visibility: hidden }": rows laid out, not painted)
 //   STEPS_ENV="K=V ..."  environment for the app and its web process
-import { execFile } from "node:child_process";
+//   STEPS_HEAP_STATS=1   after the scroll, the C library's heap statistics of
+//                        the web process (malloc_stats through gdb), per arena
+import { execFile, execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { promisify } from "node:util";
@@ -39,6 +41,19 @@ function memory(app) {
     .join(" | ");
 }
 
+// The C library's own account of the web process's heap (every arena's size
+// and what of it is in use), printed by the process itself on its standard
+// error: tells blocks still held from blocks freed but kept by the allocator.
+function heapStats(app) {
+  for (const pid of app.webProcesses())
+    // gdb answers 1 after detaching from a process it interrupted in poll(2): the statistics are printed all the same.
+    try {
+      execFileSync("gdb", ["-p", String(pid), "-batch", "-ex", "call (void) malloc_stats()"], { stdio: "ignore" });
+    } catch {
+      // printed or not, the steps go on
+    }
+}
+
 // Scrolls the element `selector` finds from top to bottom, one step per frame.
 const scrollScript = `
   const [selector, frames, done] = arguments;
@@ -52,7 +67,7 @@ const scrollScript = `
   requestAnimationFrame(tick);`;
 
 test(`the web process's memory step by step (${mode}, ${files} files)`, { timeout: 1800000 }, async () => {
-  const env = Object.fromEntries((process.env.STEPS_ENV ?? "").split(" ").filter(Boolean).map((kv) => kv.split("=")));
+  const env = Object.fromEntries((process.env.STEPS_ENV ?? "").split(" ").filter(Boolean).map((kv) => [kv.slice(0, kv.indexOf("=")), kv.slice(kv.indexOf("=") + 1)]));
   const app = await startApp("memory-steps", { env });
   const d = app.driver;
   await d.manage().setTimeouts({ script: 300000 });
@@ -73,6 +88,28 @@ test(`the web process's memory step by step (${mode}, ${files} files)`, { timeou
       }
       await sleep(10000);
       log("10 s later");
+      return;
+    }
+
+    // Each probe (STEPS_PROBES, separated by "|||") is a function's body run once
+    // a frame for 600 frames, given the frame's number `i`; the memory is read
+    // after each, in the same window.
+    if (mode === "probe") {
+      for (const body of (process.env.STEPS_PROBES ?? "").split("|||").filter(Boolean)) {
+        // Written into the script itself: the page's policy allows no eval.
+        await d.executeAsyncScript(
+          `const done = arguments[0];
+           const step = (i) => { ${body} };
+           let i = 0;
+           const tick = () => {
+             step(i);
+             if (i++ === 600) return done();
+             requestAnimationFrame(tick);
+           };
+           requestAnimationFrame(tick);`,
+        );
+        log(`probe ${body.slice(0, 60)}`);
+      }
       return;
     }
 
@@ -110,6 +147,7 @@ test(`the web process's memory step by step (${mode}, ${files} files)`, { timeou
     log("listed");
     await sleep(5000);
     log("5 s later");
+    if (process.env.STEPS_HEAP_STATS) heapStats(app);
     for (let i = 1; i <= Number(process.env.STEPS_REFRESHES ?? 0); i++) {
       const drawn = "return performance.getEntriesByName('marrowvale:listing-drawn').length";
       const before = await d.executeScript(drawn);
@@ -129,8 +167,9 @@ test(`the web process's memory step by step (${mode}, ${files} files)`, { timeou
       await d.executeAsyncScript(scrollScript, ".item-area", 600);
       log(`scrolled to the end, ${round}`);
     }
-    await sleep(10000);
-    log("10 s later");
+    await sleep(Number(process.env.STEPS_REST_MS ?? 10000));
+    log(`${Number(process.env.STEPS_REST_MS ?? 10000) / 1000} s later`);
+    if (process.env.STEPS_HEAP_STATS) heapStats(app);
     await d.executeScript("document.body.innerHTML = ''");
     await sleep(5000);
     log("page emptied, 5 s later");

@@ -1,6 +1,7 @@
 // The desktop app: one window showing the page, backed by the dispatcher.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -35,4 +36,14 @@ void use_the_system_allocator(int, char** argv, char** envp) {
 
 }  // namespace
 
-int main() { return mv::host::run(); }
+int main() {
+  // The engine in this process chose its allocator before main, and keeps the
+  // C library's. Its helper processes, started later with this environment,
+  // need not: they do not link our wiping free, so the C library's heap wipes
+  // nothing there, and the web process on it kept the high-water mark of every
+  // burst of garbage (hundreds of MiB after one scroll through a large folder)
+  // where the engine's own allocator gives emptied pages back to the system.
+  // What the page held dies with its process, which locking replaces.
+  ::unsetenv("Malloc");
+  return mv::host::run();
+}

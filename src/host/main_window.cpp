@@ -64,9 +64,16 @@ MainWindow::MainWindow(Session& session)
   bridge_.install(content_, kAllowedOrigin);
   bridge_.after_lock([this] { replace_web_process(); });
 
-  settings_ = webkit_settings_new_with_settings("enable-developer-extras", kDeveloperTools,
-                                                "javascript-can-open-windows-automatically", FALSE,
-                                                "enable-back-forward-navigation-gestures", FALSE, nullptr);
+  // The page is drawn by the engine's painter on the CPU, not composited through
+  // OpenGL. Without a graphics card (a virtual machine, a remote desktop, these
+  // machines) OpenGL is emulated in the web process on every core: a frame
+  // after a key waited 150-600 ms behind it, and its buffers added about 50 MiB
+  // to the process. The page has no video, canvas or 3D that would need a
+  // compositor; whether the blur behind its dialogs survives was not checked.
+  settings_ = webkit_settings_new_with_settings(
+      "enable-developer-extras", kDeveloperTools, "javascript-can-open-windows-automatically", FALSE,
+      "enable-back-forward-navigation-gestures", FALSE, "hardware-acceleration-policy",
+      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
   // Black until the page paints its own theme.
   view_ = make_view(GdkRGBA{0.0, 0.0, 0.0, 1.0});
   drag_drop_ = std::make_unique<DragDrop>(view_, raw_paths_);

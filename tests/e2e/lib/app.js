@@ -2,7 +2,7 @@
 // gives the scenario a selenium session on its window, plus the X tools that
 // act as the user (xdotool, python3-xlib) and a screenshot at the end.
 import { execFile, spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, existsSync, writeFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -287,7 +287,10 @@ class App {
     await this.settle();
     mkdirSync(screenshotDir, { recursive: true });
     const file = join(screenshotDir, `${name}.png`);
-    writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+    // Taken from the X server, not through WebDriver: with the page painted on
+    // the CPU, WebDriver's screenshot waits for a frame that a page at rest
+    // never draws.
+    await x("import", "-window", this.window, file);
     return file;
   }
 

@@ -3,22 +3,44 @@ import type { Messages } from "../../../../lib/i18n/messages";
 import { extensionBadge, isImage, typeLabel } from "../fileTypes";
 import type { LocaleFormat } from "../format";
 import { FolderIcon, PageIcon } from "./icons";
-import { fileTime, type FileView, type VisibleItem } from "../model";
+import { fileTime, type VisibleItem } from "../model";
 import type { Sort, SortKey } from "../order";
 
 // Rows and tiles carry their key in `data-key`; the item area handles their clicks in
 // one place, so a row re-renders only when its own props change.
 
-function FileGlyph({ file, thumb, size }: { file: FileView; thumb: string | null | undefined; size: number }) {
+// A scroll hands every drawn row a new item at each frame. What looks the same
+// for most items (the icons, a badge, the action buttons) is made of constant
+// elements or memoised on the few values it shows, so React passes over it
+// instead of making its elements and props again for each row and frame: that
+// garbage is most of what a scroll gives the engine to collect.
+const icons = {
+  folder: { 20: <FolderIcon size={20} />, 56: <FolderIcon size={56} /> },
+  page: { 20: <PageIcon size={20} />, 52: <PageIcon size={52} /> },
+};
+
+const FileGlyph = memo(function FileGlyph({ badge, thumb, size }: { badge: string; thumb: string | null | undefined; size: 20 | 52 }) {
   if (thumb) return <img className="thumb" src={thumb} alt="" draggable={false} />;
-  const badge = extensionBadge(file.name);
   return (
     <span className="page-glyph">
-      <PageIcon size={size} />
+      {icons.page[size]}
       {badge && <span className="ext-badge">{badge}</span>}
     </span>
   );
-}
+});
+
+const RowActions = memo(function RowActions({ image, busy, t }: { image: boolean; busy: boolean; t: Messages }) {
+  return (
+    <>
+      <button type="button" className="row-btn" data-action="activate" disabled={busy}>
+        {image ? t.view : t.open}
+      </button>
+      <button type="button" className="row-btn" data-action="restore" disabled={busy}>
+        {t.restore}
+      </button>
+    </>
+  );
+});
 
 interface ItemProps {
   item: VisibleItem;
@@ -52,9 +74,7 @@ export const ListRow = memo(function ListRow({ item, top, selected, target, thum
     return (
       <div role="row" aria-selected={selected} className={itemClass("row", selected, target)} style={style} data-key={item.key} data-drop={f.id}>
         <div role="gridcell" className="cell cell-name">
-          <span className="icon-box">
-            <FolderIcon size={20} />
-          </span>
+          <span className="icon-box">{icons.folder[20]}</span>
           <span className="name-text" title={f.name}>
             {f.name}
           </span>
@@ -72,7 +92,7 @@ export const ListRow = memo(function ListRow({ item, top, selected, target, thum
     <div role="row" aria-selected={selected} className={itemClass("row", selected, target)} style={style} data-key={item.key}>
       <div role="gridcell" className="cell cell-name">
         <span className="icon-box">
-          <FileGlyph file={f} thumb={thumb} size={20} />
+          <FileGlyph badge={extensionBadge(f.name)} thumb={thumb} size={20} />
         </span>
         <span className="name-text" title={f.name}>
           {f.name}
@@ -83,12 +103,7 @@ export const ListRow = memo(function ListRow({ item, top, selected, target, thum
       <div role="gridcell" className="cell cell-type">{typeLabel(t, f.name)}</div>
       <div role="gridcell" className="cell cell-size">{fmt.formatListSize(f.size)}</div>
       <div role="gridcell" className="cell cell-actions">
-        <button type="button" className="row-btn" data-action="activate" disabled={busy}>
-          {isImage(f.name) ? t.view : t.open}
-        </button>
-        <button type="button" className="row-btn" data-action="restore" disabled={busy}>
-          {t.restore}
-        </button>
+        <RowActions image={isImage(f.name)} busy={busy} t={t} />
       </div>
     </div>
   );
@@ -107,7 +122,7 @@ export const Tile = memo(function Tile({ item, top, left, width, height, selecte
       data-drop={folder?.id}
     >
       <div className="tile-media">
-        {item.kind === "folder" ? <FolderIcon size={56} /> : <FileGlyph file={item.file} thumb={thumb} size={52} />}
+        {item.kind === "folder" ? icons.folder[56] : <FileGlyph badge={extensionBadge(item.file.name)} thumb={thumb} size={52} />}
       </div>
       <div className="tile-name" title={name}>
         {name}
