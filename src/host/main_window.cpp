@@ -28,6 +28,22 @@ constexpr int kMinWidth = 720, kMinHeight = 540;
 
 bool is_app_page(std::string_view uri) { return is_page_uri(uri, kAllowedOrigin); }
 
+// A render node of the kernel's graphics drivers is what OpenGL needs to run on
+// a graphics device rather than be emulated on the CPU.
+bool has_render_node() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) {
+    if (g_str_has_prefix(name, "renderD")) {
+      found = true;
+      break;
+    }
+  }
+  g_dir_close(dir);
+  return found;
+}
+
 GList* icon_list() {
   GList* icons = nullptr;
   for (const IconImage& icon : icon_images()) {
@@ -64,16 +80,18 @@ MainWindow::MainWindow(Session& session)
   bridge_.install(content_, kAllowedOrigin);
   bridge_.after_lock([this] { replace_web_process(); });
 
-  // The page is drawn by the engine's painter on the CPU, not composited through
-  // OpenGL. Without a graphics card (a virtual machine, a remote desktop, these
-  // machines) OpenGL is emulated in the web process on every core: a frame
-  // after a key waited 150-600 ms behind it, and its buffers added about 50 MiB
-  // to the process. The page has no video, canvas or 3D that would need a
-  // compositor; whether the blur behind its dialogs survives was not checked.
-  settings_ = webkit_settings_new_with_settings(
-      "enable-developer-extras", kDeveloperTools, "javascript-can-open-windows-automatically", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE, "hardware-acceleration-policy",
-      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+  settings_ = webkit_settings_new_with_settings("enable-developer-extras", kDeveloperTools,
+                                                "javascript-can-open-windows-automatically", FALSE,
+                                                "enable-back-forward-navigation-gestures", FALSE, nullptr);
+  // Without a graphics device (a virtual machine, a remote desktop) OpenGL is
+  // emulated in the web process on every core: composited through it, the frame
+  // after a search's last key came 150-600 ms behind it, scrolling a large
+  // folder drew 11 frames a second, and its buffers took about 50 MiB. Painted
+  // by the engine on the CPU, the same took about 10 ms and 86 frames a second.
+  // With a graphics device the engine composites as usual, and keeps the blur
+  // behind dialogs, which needs the compositor.
+  if (!has_render_node())
+    webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Black until the page paints its own theme.
   view_ = make_view(GdkRGBA{0.0, 0.0, 0.0, 1.0});
   drag_drop_ = std::make_unique<DragDrop>(view_, raw_paths_);
