@@ -11,6 +11,7 @@
 
 #include "base/messages.h"
 #include "library/layer.h"
+#include "support/stream_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace mv::library {
@@ -19,20 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
+using test::key_of;
+using test::pattern;
 
 constexpr std::string_view kId = "0123456789abcdef0123456789abcdef";
-
-Key32 key_of(std::uint8_t fill) {
-  std::array<std::uint8_t, 32> bytes{};
-  bytes.fill(fill);
-  return Key32(bytes);
-}
-
-Bytes pattern(std::size_t n) {
-  Bytes out(n);
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((i * 131 + (i >> 20) * 7) & 0xFF);
-  return out;
-}
 
 Sha256 sha256_of(std::span<const std::uint8_t> bytes) {
   Sha256 out{};

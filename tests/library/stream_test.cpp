@@ -19,6 +19,7 @@
 #include "library/layer.h"
 #include "support/hex.h"
 #include "support/small_tmpfs.h"
+#include "support/stream_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace mv::library {
@@ -28,21 +29,11 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using test::to_hex;
 using Bytes = std::vector<std::uint8_t>;
+using test::key_of;
+using test::pattern;
 
 constexpr std::string_view kId = "0123456789abcdef0123456789abcdef";
 constexpr std::string_view kOtherId = "fedcba9876543210fedcba9876543210";
-
-Key32 key_of(std::uint8_t fill) {
-  std::array<std::uint8_t, 32> bytes{};
-  bytes.fill(fill);
-  return Key32(bytes);
-}
-
-Bytes pattern(std::size_t n) {
-  Bytes out(n);
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((i * 131 + (i >> 20) * 7) & 0xFF);
-  return out;
-}
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   std::array<std::uint8_t, 32> out{};
