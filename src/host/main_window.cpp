@@ -44,6 +44,26 @@ bool has_render_node() {
   return found;
 }
 
+// The page's web process gives memory back by itself only when it passes a
+// share of the machine's memory (up to gigabytes). A vault of 100,000 files
+// leaves it 130-160 MiB of its own at rest, and each scroll through such a
+// folder adds 100-300 MiB of caches and garbage on top. Told of a budget, the
+// engine looks every few seconds: past a third of it, it empties its caches;
+// past half, it also collects the script heap and returns freed memory.
+// Measured with a 100,000-file folder listed and scrolled, the peak fell from
+// 520-600 to about 410 MiB (bench/explorer.sh).
+WebKitWebContext* new_web_context() {
+  constexpr guint kMemoryBudgetMiB = 300;
+  constexpr gdouble kPollSeconds = 3;
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kMemoryBudgetMiB);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kPollSeconds);
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
+  return context;
+}
+
 GList* icon_list() {
   GList* icons = nullptr;
   for (const IconImage& icon : icon_images()) {
@@ -67,7 +87,7 @@ MainWindow::MainWindow(Session& session)
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       dialogs_(GTK_WINDOW(window_), raw_paths_),
       bridge_(session, dialogs_, raw_paths_) {
-  context_ = webkit_web_context_new();
+  context_ = new_web_context();
   register_asset_scheme(context_);
 #ifdef MARROWVALE_AUTOMATION_BUILD
   if (automation_) {
