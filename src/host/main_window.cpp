@@ -51,13 +51,15 @@ bool has_render_node() {
 // engine looks every few seconds: past a third of it, it empties its caches;
 // past half, it also collects the script heap and returns freed memory.
 // Measured with a 100,000-file folder listed and scrolled, the peak fell from
-// 520-600 to about 410 MiB (bench/explorer.sh).
+// 520-600 to 410-485 MiB (bench/explorer.sh).
 WebKitWebContext* new_web_context() {
   constexpr guint kMemoryBudgetMiB = 300;
   constexpr gdouble kPollSeconds = 3;
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(pressure, kMemoryBudgetMiB);
   webkit_memory_pressure_settings_set_poll_interval(pressure, kPollSeconds);
+  // Never killed over it: the page would start again and lose the user's place.
+  webkit_memory_pressure_settings_set_kill_threshold(pressure, 0);
   auto* context =
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
   webkit_memory_pressure_settings_free(pressure);
