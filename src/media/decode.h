@@ -29,13 +29,30 @@ class ArrivingFile {
   virtual bool whole() noexcept = 0;
 };
 
+// Told of a JPEG's rows as the decoder writes them, so that work on them can
+// start before the last one is decoded. Both are called on the decoding thread
+// from within the decoder.
+class RowWatcher {
+ public:
+  virtual ~RowWatcher() = default;
+  // Once the picture is allocated, before any row is written, with its size,
+  // scale and orientation set: true to be told of the rows. Never called for a
+  // CMYK picture, whose pixels are converted only once all have come.
+  virtual bool begin(const Decoded& decoded) noexcept = 0;
+  // Rows [0, count) of the picture now hold their final pixels and are no longer
+  // written. False stops the decoding, which then fails.
+  virtual bool rows(std::uint32_t count) noexcept = 0;
+};
+
 // `fit_longest`: the longest side the caller will fit the oriented picture into.
 // With it the JPEG decoder may decode at the smallest DCT scale whose picture is
 // still at least the fitted size; without it the picture comes at full size.
 bool decode_jpeg(Bytes file, std::optional<std::uint32_t> fit_longest, Decoded& out) noexcept;
 // The same, decoding the bytes as they arrive. A file that ends early, or whose
 // bytes stop coming, decodes as a cut-off file does.
-bool decode_jpeg(ArrivingFile& file, std::optional<std::uint32_t> fit_longest, Decoded& out) noexcept;
+// `watcher`, when given, is told of the rows as they come.
+bool decode_jpeg(ArrivingFile& file, std::optional<std::uint32_t> fit_longest, Decoded& out,
+                 RowWatcher* watcher = nullptr) noexcept;
 bool decode_png(Bytes file, Decoded& out) noexcept;
 bool decode_gif(Bytes file, Decoded& out) noexcept;
 bool decode_webp(Bytes file, Decoded& out) noexcept;

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "base/base64.h"
 #include "base/text.h"
@@ -10,6 +13,7 @@
 #include "media/encode.h"
 #include "media/layer.h"
 #include "media/resize.h"
+#include "platform/stack_scrub.h"
 
 namespace mv::media {
 namespace {
@@ -49,6 +53,131 @@ std::optional<media::Picture> finish(media::Decoded decoded, std::uint32_t longe
   if (!media::flatten_to_rgb(picture)) return std::nullopt;
   return std::move(picture);
 }
+
+// Fits a JPEG's rows and encodes them on a second thread while the decoder is
+// still writing the rows below, so that decoding, fitting and encoding overlap.
+// Taken on for an upright colour or grey picture decoded at a reduced scale and
+// shrunk further, which is the work of every large photograph; anything else
+// goes the whole-picture way. The rows come out exactly as that way makes them.
+//
+// The second thread waits only for the decoder, and the decoder never waits for
+// it; the caller joins it before the picture it reads goes.
+class PipelinedFit final : public media::RowWatcher {
+ public:
+  PipelinedFit(std::uint32_t longest_side, int quality) : longest_side_(longest_side), quality_(quality) {}
+  ~PipelinedFit() override { stop(); }
+  PipelinedFit(const PipelinedFit&) = delete;
+  PipelinedFit& operator=(const PipelinedFit&) = delete;
+
+  bool begin(const media::Decoded& decoded) noexcept override {
+    const media::Picture& picture = decoded.picture;
+    if (decoded.orientation >= 2 && decoded.orientation <= 8) return false;
+    if ((picture.channels != 3 && picture.channels != 1) || picture.bytes_per_sample != 1) return false;
+    const media::Size whole{decoded.full_width, decoded.full_height};
+    const media::Size stored{picture.width, picture.height};
+    to_ = media::fit_size(whole.width, whole.height, longest_side_);
+    if (to_ == stored || whole == stored) return false;
+    if (!fit_.plan(stored, picture.channels, whole, decoded.scale_eighths, to_)) return false;
+    try {
+      fitted_.resize(std::size_t{to_.width} * picture.channels);
+      rgb_.resize(std::size_t{to_.width} * 3);
+    } catch (...) {
+      return false;
+    }
+    if (!writer_.start(to_.width, to_.height, quality_)) return false;
+    grey_ = picture.channels == 1;
+    reduced_ = picture.pixels.data();
+    try {
+      worker_ = std::thread([this] { run(); });
+    } catch (...) {
+      (void)writer_.finish();  // gives its buffer back at once
+      return false;
+    }
+    return true;
+  }
+
+  bool rows(std::uint32_t count) noexcept override {
+    bool wake = false;
+    bool failed = false;
+    {
+      std::lock_guard lock(mutex_);
+      decoded_ = count;
+      wake = awaited_ != 0 && count >= awaited_;
+      if (wake) awaited_ = 0;
+      failed = failed_;
+    }
+    if (wake) arrived_.notify_one();
+    return !failed;
+  }
+
+  bool running() const noexcept { return worker_.joinable(); }
+
+  // Once the decoder has written every row: the JPEG, or nothing when encoding failed.
+  std::optional<SecretBytes> finish() noexcept {
+    worker_.join();
+    if (failed_) return std::nullopt;
+    return writer_.finish();
+  }
+
+  // After the decoder failed: the second thread leaves at its next row.
+  void stop() noexcept {
+    if (!worker_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    arrived_.notify_one();
+    worker_.join();
+  }
+
+ private:
+  void run() noexcept {
+    for (std::uint32_t y = 0; y < to_.height; ++y) {
+      const std::uint32_t needed = fit_.rows_needed(y);
+      {
+        std::unique_lock lock(mutex_);
+        if (decoded_ < needed && !stopping_) {
+          awaited_ = needed;
+          arrived_.wait(lock, [&] { return decoded_ >= needed || stopping_; });
+        }
+        if (stopping_) break;
+      }
+      fit_.fit_row(y, reduced_, fitted_.data());
+      const std::uint8_t* row = fitted_.data();
+      if (grey_) {
+        // Flattening grey onto RGB copies the sample into all three.
+        std::uint8_t* rgb = rgb_.data();
+        for (std::uint32_t x = 0; x < to_.width; ++x, rgb += 3) rgb[0] = rgb[1] = rgb[2] = row[x];
+        row = rgb_.data();
+      }
+      if (!writer_.write_row(row)) {
+        std::lock_guard lock(mutex_);
+        failed_ = true;
+        break;
+      }
+    }
+    // The encoder's and the fit's dead frames held pixels.
+    scrub_stack_below();
+  }
+
+  const std::uint32_t longest_side_;
+  const int quality_;
+  media::Size to_;
+  media::ReducedFit fit_;
+  SecretBytes fitted_;  // one fitted row as decoded
+  SecretBytes rgb_;     // the same row as RGB, for a grey picture
+  media::JpegWriter writer_;
+  const std::uint8_t* reduced_ = nullptr;  // the decoder's picture, which stays put while it decodes
+  bool grey_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::uint32_t decoded_ = 0;  // rows the decoder has finished
+  std::uint32_t awaited_ = 0;  // rows the second thread waits for; 0 when it does not wait
+  bool stopping_ = false;
+  bool failed_ = false;
+  std::thread worker_;  // last: started once everything it uses exists
+};
 
 }  // namespace
 
@@ -93,7 +222,13 @@ std::optional<SecretBytes> render_jpeg(media::ArrivingFile& file, std::uint32_t 
     const media::Bytes head(file.data(), arrived);
     media::Decoded decoded;
     if (media::detect_format(head) == media::Format::jpeg) {
-      if (!media::decode_jpeg(file, longest_side, decoded)) return std::nullopt;
+      PipelinedFit pipeline(longest_side, quality);  // after the picture it reads, so it goes first
+      const bool decoded_whole = media::decode_jpeg(file, longest_side, decoded, &pipeline);
+      if (pipeline.running()) {
+        if (!decoded_whole) return std::nullopt;  // the destructor stops the second thread
+        return pipeline.finish();
+      }
+      if (!decoded_whole) return std::nullopt;
     } else {
       // The other decoders want the whole file at once.
       for (std::size_t more; (more = file.await(arrived)) > arrived;) arrived = more;
