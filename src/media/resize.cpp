@@ -126,6 +126,46 @@ void filter_across(const float* column, const std::uint32_t* first, const std::u
   }
 }
 
+// The same filter for boxes of at most K taps, each padded to K with zero
+// weights, one pixel's channels in one vector: per tap a load, a multiply and
+// an add instead of a loop. Adding 0 · p to a sum of non-negative terms leaves it
+// as it was, and every lane runs the scalar steps in the scalar order, so the
+// samples come out bit for bit as filter_across makes them. `column` holds at
+// least 4 floats past the last tap it is given.
+using Floats = float __attribute__((vector_size(16)));
+using Ints = std::int32_t __attribute__((vector_size(16)));
+
+template <std::size_t Ch, std::size_t K>
+void filter_across_padded(const float* column, const std::uint32_t* offset, const float* weight,
+                          const float* inverse_width, std::size_t width, float inverse_height, std::uint8_t* dst) {
+  for (std::size_t x = 0; x < width; ++x, dst += Ch, weight += K) {
+    const float* p = column + offset[x];
+    Floats acc = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (std::size_t k = 0; k < K; ++k, p += Ch) {
+      Floats v;
+      std::memcpy(&v, p, sizeof v);
+      acc += weight[k] * v;
+    }
+    const Floats scaled = acc * (inverse_width[x] * inverse_height) + 0.5f;
+    // Truncation after clamping to [0, 255] is clamping after truncation.
+    Ints n = __builtin_convertvector(scaled, Ints);
+    n = n < 0 ? 0 : n;
+    n = n > 255 ? 255 : n;
+    for (std::size_t c = 0; c < Ch; ++c) dst[c] = static_cast<std::uint8_t>(n[c]);
+  }
+}
+
+template <std::size_t Ch>
+void filter_padded(std::uint32_t taps, const float* column, const std::uint32_t* offset, const float* weight,
+                   const float* inverse_width, std::size_t width, float inverse_height, std::uint8_t* dst) {
+  switch (taps) {
+    case 1: filter_across_padded<Ch, 1>(column, offset, weight, inverse_width, width, inverse_height, dst); break;
+    case 2: filter_across_padded<Ch, 2>(column, offset, weight, inverse_width, width, inverse_height, dst); break;
+    case 3: filter_across_padded<Ch, 3>(column, offset, weight, inverse_width, width, inverse_height, dst); break;
+    default: filter_across_padded<Ch, 4>(column, offset, weight, inverse_width, width, inverse_height, dst); break;
+  }
+}
+
 }  // namespace
 
 Size fit_size(std::uint32_t w, std::uint32_t h, std::uint32_t longest) noexcept {
@@ -204,10 +244,22 @@ bool ReducedFit::plan(Size reduced, std::uint8_t channels, Size full, std::uint3
     return false;
   channels_ = channels;
   src_stride_ = std::size_t{reduced.width} * channels;
+  taps_ = 0;
+  for (std::uint32_t x = 0; x < to.width; ++x) taps_ = std::max(taps_, xs_.first[x + 1] - xs_.first[x]);
   try {
     weights_.assign(xs_.weight.begin(), xs_.weight.end());
     inverse_widths_.resize(to.width);
-    column_.resize(src_stride_ * sizeof(float));
+    if (taps_ <= kMostPaddedTaps) {
+      offsets_.resize(to.width);
+      padded_weights_.assign(std::size_t{to.width} * taps_, 0.0f);
+      for (std::uint32_t x = 0; x < to.width; ++x) {
+        offsets_[x] = xs_.pixel[xs_.first[x]] * channels;
+        for (std::uint32_t u = xs_.first[x]; u < xs_.first[x + 1]; ++u)
+          padded_weights_[std::size_t{x} * taps_ + (u - xs_.first[x])] = weights_[u];
+      }
+    }
+    // Zeros behind the row for the padded taps and the vector's spare lanes to read.
+    column_.resize((src_stride_ + std::size_t{taps_} * channels + 4) * sizeof(float));
   } catch (...) {
     return false;
   }
@@ -234,11 +286,22 @@ void ReducedFit::fit_row(std::uint32_t y, const std::uint8_t* reduced, std::uint
       for (std::size_t i = 0; i < stride; ++i) column[i] += w * static_cast<float>(row[i]);
   }
   const auto inverse_height = static_cast<float>(1.0 / ys_.total[y]);
+  const float* const inverse_width = inverse_widths_.data();
+  const std::size_t width = inverse_widths_.size();
+  if (taps_ <= kMostPaddedTaps) {
+    const std::uint32_t* const offset = offsets_.data();
+    const float* const padded = padded_weights_.data();
+    switch (channels_) {
+      case 1: filter_padded<1>(taps_, column, offset, padded, inverse_width, width, inverse_height, dst); break;
+      case 2: filter_padded<2>(taps_, column, offset, padded, inverse_width, width, inverse_height, dst); break;
+      case 3: filter_padded<3>(taps_, column, offset, padded, inverse_width, width, inverse_height, dst); break;
+      default: filter_padded<4>(taps_, column, offset, padded, inverse_width, width, inverse_height, dst); break;
+    }
+    return;
+  }
   const std::uint32_t* const first = xs_.first.data();
   const std::uint32_t* const pixel = xs_.pixel.data();
   const float* const weight = weights_.data();
-  const float* const inverse_width = inverse_widths_.data();
-  const std::size_t width = inverse_widths_.size();
   switch (channels_) {
     case 1: filter_across<1>(column, first, pixel, weight, inverse_width, width, inverse_height, dst); break;
     case 2: filter_across<2>(column, first, pixel, weight, inverse_width, width, inverse_height, dst); break;
