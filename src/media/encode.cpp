@@ -169,6 +169,8 @@ std::optional<SecretBytes> JpegWriter::finish() noexcept {
   std::unique_ptr<State> s = std::move(state_);
   if (!s || !s->live || s->cinfo.next_scanline != s->cinfo.image_height) return std::nullopt;
   if (!finish_compress(*s)) return std::nullopt;
+  // The compressor wrote the buffer front to back and no further than this.
+  s->buffer.written_up_to(s->dest.used);
   try {
     return SecretBytes(std::span<const std::uint8_t>(s->buffer.data(), s->dest.used));
   } catch (...) {

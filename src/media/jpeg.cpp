@@ -151,15 +151,19 @@ bool decompress(jpeg_decompress_struct& cinfo, ErrorTrap& trap, jpeg_progress_mg
   jpeg_start_decompress(&cinfo);
   if (static_cast<std::uint8_t>(cinfo.output_components) != (channels == 4 ? 4 : channels))
     on_error(reinterpret_cast<j_common_ptr>(&cinfo));
+  const bool watched =
+      watcher != nullptr && channels != 4 && watcher->begin(out, cinfo.output_width, cinfo.output_height, channels);
   // CMYK is turned into RGB in place, so it needs four bytes a pixel while decoding.
-  if (!out.picture.allocate(cinfo.output_width, cinfo.output_height, channels))
+  if (!watched && !out.picture.allocate(cinfo.output_width, cinfo.output_height, channels))
     on_error(reinterpret_cast<j_common_ptr>(&cinfo));
-  const bool watched = watcher != nullptr && channels != 4 && watcher->begin(out);
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW rows[4];
     int n = 0;
-    for (; n < 4 && cinfo.output_scanline + n < cinfo.output_height; ++n)
-      rows[n] = out.picture.row(cinfo.output_scanline + static_cast<std::uint32_t>(n));
+    for (; n < 4 && cinfo.output_scanline + n < cinfo.output_height; ++n) {
+      const std::uint32_t y = cinfo.output_scanline + static_cast<std::uint32_t>(n);
+      rows[n] = watched ? watcher->row(y) : out.picture.row(y);
+      if (rows[n] == nullptr) on_error(reinterpret_cast<j_common_ptr>(&cinfo));
+    }
     jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
     if (watched && !watcher->rows(cinfo.output_scanline)) on_error(reinterpret_cast<j_common_ptr>(&cinfo));
   }

@@ -1,5 +1,6 @@
 #include "media/render.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <condition_variable>
@@ -59,9 +60,14 @@ std::optional<media::Picture> finish(media::Decoded decoded, std::uint32_t longe
 // Taken on for an upright colour or grey picture decoded at a reduced scale and
 // shrunk further, which is the work of every large photograph; anything else
 // goes the whole-picture way. The rows come out exactly as that way makes them.
+// The decoder writes into a ring of rows that the fit still needs, a fraction of
+// the picture: less to touch, to wipe and to keep in cache.
 //
-// The second thread waits only for the decoder, and the decoder never waits for
-// it; the caller joins it before the picture it reads goes.
+// The second thread waits for rows the decoder has not written yet; the decoder
+// waits for room in the ring, which the second thread makes with each row it
+// fits, and the ring always holds every row one output row needs plus the
+// decoder's next few, so each can always go on. A failure on either side wakes
+// the other. The caller joins the thread before anything it uses goes.
 class PipelinedFit final : public media::RowWatcher {
  public:
   PipelinedFit(std::uint32_t longest_side, int quality) : longest_side_(longest_side), quality_(quality) {}
@@ -69,31 +75,48 @@ class PipelinedFit final : public media::RowWatcher {
   PipelinedFit(const PipelinedFit&) = delete;
   PipelinedFit& operator=(const PipelinedFit&) = delete;
 
-  bool begin(const media::Decoded& decoded) noexcept override {
-    const media::Picture& picture = decoded.picture;
+  bool begin(const media::Decoded& decoded, std::uint32_t width, std::uint32_t height,
+             std::uint8_t channels) noexcept override {
     if (decoded.orientation >= 2 && decoded.orientation <= 8) return false;
-    if ((picture.channels != 3 && picture.channels != 1) || picture.bytes_per_sample != 1) return false;
+    if (channels != 3 && channels != 1) return false;
     const media::Size whole{decoded.full_width, decoded.full_height};
-    const media::Size stored{picture.width, picture.height};
+    const media::Size stored{width, height};
     to_ = media::fit_size(whole.width, whole.height, longest_side_);
     if (to_ == stored || whole == stored) return false;
-    if (!fit_.plan(stored, picture.channels, whole, decoded.scale_eighths, to_)) return false;
+    if (!fit_.plan(stored, channels, whole, decoded.scale_eighths, to_)) return false;
+    // Room for the most rows one output row reads, the decoder's next rows (it
+    // asks for up to four at a time) and some more to run ahead by.
+    std::uint32_t span = 0;
+    for (std::uint32_t y = 0; y < to_.height; ++y) span = std::max(span, fit_.rows_needed(y) - fit_.first_row(y));
+    ring_rows_ = std::min(height, span + kRunAhead);
+    stride_ = std::size_t{width} * channels;
+    if (!ring_.allocate(stride_ * ring_rows_)) return false;
+    height_ = height;
     try {
-      fitted_.resize(std::size_t{to_.width} * picture.channels);
+      fitted_.resize(std::size_t{to_.width} * channels);
       rgb_.resize(std::size_t{to_.width} * 3);
     } catch (...) {
       return false;
     }
     if (!writer_.start(to_.width, to_.height, quality_)) return false;
-    grey_ = picture.channels == 1;
-    reduced_ = picture.pixels.data();
+    grey_ = channels == 1;
     try {
       worker_ = std::thread([this] { run(); });
     } catch (...) {
       (void)writer_.finish();  // gives its buffer back at once
+      ring_.release();
       return false;
     }
     return true;
+  }
+
+  std::uint8_t* row(std::uint32_t y) noexcept override {
+    {
+      std::unique_lock lock(mutex_);
+      room_.wait(lock, [&] { return std::uint64_t{y} < std::uint64_t{released_} + ring_rows_ || failed_; });
+      if (failed_) return nullptr;
+    }
+    return ring_.data() + std::size_t{y % ring_rows_} * stride_;
   }
 
   bool rows(std::uint32_t count) noexcept override {
@@ -131,18 +154,24 @@ class PipelinedFit final : public media::RowWatcher {
   }
 
  private:
+  static constexpr std::uint32_t kRunAhead = 40;
+  static constexpr std::uint32_t kWakeAfter = 16;  // well within kRunAhead, less the decoder's four
+
   void run() noexcept {
     for (std::uint32_t y = 0; y < to_.height; ++y) {
       const std::uint32_t needed = fit_.rows_needed(y);
       {
         std::unique_lock lock(mutex_);
         if (decoded_ < needed && !stopping_) {
-          awaited_ = needed;
-          arrived_.wait(lock, [&] { return decoded_ >= needed || stopping_; });
+          // Woken once a few more rows than needed have come, not for each batch
+          // the decoder finishes; the ring has room for them.
+          const std::uint32_t awaited = std::min(height_, needed + kWakeAfter);
+          awaited_ = awaited;
+          arrived_.wait(lock, [&] { return decoded_ >= awaited || stopping_; });
         }
         if (stopping_) break;
       }
-      fit_.fit_row(y, reduced_, fitted_.data());
+      fit_.fit_row(y, ring_.data(), ring_rows_, fitted_.data());
       const std::uint8_t* row = fitted_.data();
       if (grey_) {
         // Flattening grey onto RGB copies the sample into all three.
@@ -150,11 +179,16 @@ class PipelinedFit final : public media::RowWatcher {
         for (std::uint32_t x = 0; x < to_.width; ++x, rgb += 3) rgb[0] = rgb[1] = rgb[2] = row[x];
         row = rgb_.data();
       }
-      if (!writer_.write_row(row)) {
+      const bool written = writer_.write_row(row);
+      {
+        // Rows above the next output row's first are no longer read; past the
+        // last output row, none is.
         std::lock_guard lock(mutex_);
-        failed_ = true;
-        break;
+        released_ = y + 1 < to_.height ? fit_.first_row(y + 1) : height_;
+        if (!written) failed_ = true;
       }
+      room_.notify_one();
+      if (!written) break;
     }
     // The encoder's and the fit's dead frames held pixels.
     scrub_stack_below();
@@ -164,16 +198,21 @@ class PipelinedFit final : public media::RowWatcher {
   const int quality_;
   media::Size to_;
   media::ReducedFit fit_;
+  media::PixelBuffer ring_;  // reduced row r at r mod ring_rows_
+  std::uint32_t ring_rows_ = 0;
+  std::uint32_t height_ = 0;  // of the reduced picture
+  std::size_t stride_ = 0;
   SecretBytes fitted_;  // one fitted row as decoded
   SecretBytes rgb_;     // the same row as RGB, for a grey picture
   media::JpegWriter writer_;
-  const std::uint8_t* reduced_ = nullptr;  // the decoder's picture, which stays put while it decodes
   bool grey_ = false;
 
   std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::uint32_t decoded_ = 0;  // rows the decoder has finished
-  std::uint32_t awaited_ = 0;  // rows the second thread waits for; 0 when it does not wait
+  std::condition_variable arrived_;  // the decoder finished rows
+  std::condition_variable room_;     // the fit released rows, or failed
+  std::uint32_t decoded_ = 0;        // rows the decoder has finished
+  std::uint32_t awaited_ = 0;        // rows the second thread waits for; 0 when it does not wait
+  std::uint32_t released_ = 0;       // rows the fit no longer reads
   bool stopping_ = false;
   bool failed_ = false;
   std::thread worker_;  // last: started once everything it uses exists

@@ -271,14 +271,15 @@ std::uint32_t ReducedFit::first_row(std::uint32_t y) const noexcept { return ys_
 
 std::uint32_t ReducedFit::rows_needed(std::uint32_t y) const noexcept { return ys_.pixel[ys_.first[y + 1] - 1] + 1; }
 
-void ReducedFit::fit_row(std::uint32_t y, const std::uint8_t* reduced, std::uint8_t* dst) noexcept {
+void ReducedFit::fit_row(std::uint32_t y, const std::uint8_t* reduced, std::uint32_t ring_rows,
+                         std::uint8_t* dst) noexcept {
   // The row is summed down the columns first, over the whole reduced width (a
   // straight pass that vectorises), then filtered across: the costlier filter
   // runs once per output row, not per reduced row.
   auto* const column = reinterpret_cast<float*>(column_.data());
   const std::size_t stride = src_stride_;
   for (std::uint32_t t = ys_.first[y]; t < ys_.first[y + 1]; ++t) {
-    const std::uint8_t* row = reduced + std::size_t{ys_.pixel[t]} * stride;
+    const std::uint8_t* row = reduced + std::size_t{ys_.pixel[t] % ring_rows} * stride;
     const auto w = static_cast<float>(ys_.weight[t]);
     if (t == ys_.first[y])
       for (std::size_t i = 0; i < stride; ++i) column[i] = w * static_cast<float>(row[i]);
@@ -324,7 +325,8 @@ bool box_shrink_reduced(Picture& picture, Size full, std::uint32_t eighths, Size
   Picture separate;
   if (!in_place && !separate.allocate(to.width, to.height, picture.channels, 1)) return false;
   std::uint8_t* const out_base = in_place ? picture.pixels.data() : separate.pixels.data();
-  for (std::uint32_t y = 0; y < to.height; ++y) fit.fit_row(y, picture.pixels.data(), out_base + y * dst_stride);
+  for (std::uint32_t y = 0; y < to.height; ++y)
+    fit.fit_row(y, picture.pixels.data(), picture.height, out_base + y * dst_stride);
   if (!in_place) {
     picture = std::move(separate);
   } else {

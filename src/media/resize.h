@@ -50,9 +50,10 @@ class ReducedFit {
   // How many reduced rows, from the top, output row y needs.
   std::uint32_t rows_needed(std::uint32_t y) const noexcept;
   // Writes output row y (to.width × channels bytes) from the reduced pixels,
-  // rows top to bottom without padding. `dst` may lie inside them where no row
-  // still to be read is overwritten.
-  void fit_row(std::uint32_t y, const std::uint8_t* reduced, std::uint8_t* dst) noexcept;
+  // rows without padding, reduced row r at (r mod ring_rows) from `reduced`: a
+  // ring of the latest rows, or the whole picture when ring_rows is its height.
+  // `dst` may lie inside them where no row still to be read is overwritten.
+  void fit_row(std::uint32_t y, const std::uint8_t* reduced, std::uint32_t ring_rows, std::uint8_t* dst) noexcept;
 
  private:
   // For one axis: which reduced pixels each output pixel takes, and how much of each.
