@@ -90,8 +90,8 @@ class PipelinedFit final : public media::RowWatcher {
     for (std::uint32_t y = 0; y < to_.height; ++y) span = std::max(span, fit_.rows_needed(y) - fit_.first_row(y));
     ring_rows_ = std::min(height, span + kRunAhead);
     stride_ = std::size_t{width} * channels;
-    if (!ring_.allocate(stride_ * ring_rows_)) return false;
     height_ = height;
+    grey_ = channels == 1;
     try {
       fitted_.resize(std::size_t{to_.width} * channels);
       rgb_.resize(std::size_t{to_.width} * 3);
@@ -99,15 +99,17 @@ class PipelinedFit final : public media::RowWatcher {
       return false;
     }
     if (!writer_.start(to_.width, to_.height, quality_)) return false;
-    grey_ = channels == 1;
-    try {
-      worker_ = std::thread([this] { run(); });
-    } catch (...) {
-      (void)writer_.finish();  // gives its buffer back at once
-      ring_.release();
-      return false;
+    if (ring_.allocate(stride_ * ring_rows_)) {
+      try {
+        worker_ = std::thread([this] { run(); });
+        return true;
+      } catch (...) {
+      }
     }
-    return true;
+    // The whole-picture way needs neither; give them back before it allocates its own.
+    (void)writer_.finish();
+    ring_.release();
+    return false;
   }
 
   std::uint8_t* row(std::uint32_t y) noexcept override {
@@ -261,7 +263,7 @@ std::optional<SecretBytes> render_jpeg(media::ArrivingFile& file, std::uint32_t 
     const media::Bytes head(file.data(), arrived);
     media::Decoded decoded;
     if (media::detect_format(head) == media::Format::jpeg) {
-      PipelinedFit pipeline(longest_side, quality);  // after the picture it reads, so it goes first
+      PipelinedFit pipeline(longest_side, quality);
       const bool decoded_whole = media::decode_jpeg(file, longest_side, decoded, &pipeline);
       if (pipeline.running()) {
         if (!decoded_whole) return std::nullopt;  // the destructor stops the second thread

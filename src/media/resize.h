@@ -69,12 +69,12 @@ class ReducedFit {
   static constexpr std::uint32_t kMostPaddedTaps = 4;
 
   Taps xs_, ys_;
-  std::uint32_t taps_ = 0;                // the most taps of any box across
-  std::vector<float> weights_;            // xs_.weight as floats
-  std::vector<std::uint32_t> offsets_;    // per output column, its first tap's float in the row
-  std::vector<float> padded_weights_;     // per output column, taps_ weights, zeros after its own
-  std::vector<float> inverse_widths_;  // per output column
-  SecretBytes column_;                 // one row summed down its taps, as floats
+  std::uint32_t taps_ = 0;              // the most taps of any box across
+  std::vector<float> weights_;          // xs_.weight as floats
+  std::vector<std::uint32_t> offsets_;  // per output column, its first tap's float in the row
+  std::vector<float> padded_weights_;   // per output column, taps_ weights, zeros after its own
+  std::vector<float> inverse_widths_;   // per output column
+  SecretBytes column_;                  // one row summed down its taps, as floats
   std::size_t src_stride_ = 0;
   std::uint8_t channels_ = 0;
 };
