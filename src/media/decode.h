@@ -29,13 +29,35 @@ class ArrivingFile {
   virtual bool whole() noexcept = 0;
 };
 
+// Takes a JPEG's rows as the decoder writes them, so that work on them can start
+// before the last one is decoded; the picture then stays empty. Called on the
+// decoding thread from within the decoder.
+class RowWatcher {
+ public:
+  virtual ~RowWatcher() = default;
+  // Once the stored size, scale and orientation are set in `decoded` and the
+  // decoder knows the size it decodes at, before any row is written: true to take
+  // the rows. Never asked for a CMYK picture, whose pixels are converted only once
+  // all have come.
+  virtual bool begin(const Decoded& decoded, std::uint32_t width, std::uint32_t height,
+                     std::uint8_t channels) noexcept = 0;
+  // Where row y goes (width × channels bytes), asked for in order; it may wait for
+  // room. Nothing stops the decoding, which then fails.
+  virtual std::uint8_t* row(std::uint32_t y) noexcept = 0;
+  // Rows [0, count) hold their final pixels and are no longer written. False
+  // stops the decoding, which then fails.
+  virtual bool rows(std::uint32_t count) noexcept = 0;
+};
+
 // `fit_longest`: the longest side the caller will fit the oriented picture into.
 // With it the JPEG decoder may decode at the smallest DCT scale whose picture is
 // still at least the fitted size; without it the picture comes at full size.
 bool decode_jpeg(Bytes file, std::optional<std::uint32_t> fit_longest, Decoded& out) noexcept;
 // The same, decoding the bytes as they arrive. A file that ends early, or whose
 // bytes stop coming, decodes as a cut-off file does.
-bool decode_jpeg(ArrivingFile& file, std::optional<std::uint32_t> fit_longest, Decoded& out) noexcept;
+// `watcher`, when given, may take the rows as they come.
+bool decode_jpeg(ArrivingFile& file, std::optional<std::uint32_t> fit_longest, Decoded& out,
+                 RowWatcher* watcher = nullptr) noexcept;
 bool decode_png(Bytes file, Decoded& out) noexcept;
 bool decode_gif(Bytes file, Decoded& out) noexcept;
 bool decode_webp(Bytes file, Decoded& out) noexcept;

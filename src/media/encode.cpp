@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstring>
+#include <new>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -51,24 +52,9 @@ void term_destination(j_compress_ptr cinfo) {
   dest->used = dest->out->size() - dest->mgr.free_in_buffer;
 }
 
-// Kept free of objects with destructors: a libjpeg error leaves it by longjmp.
-bool compress(jpeg_compress_struct& cinfo, ErrorTrap& trap, Destination& dest, const Picture& rgb, int quality) {
-  cinfo.err = jpeg_std_error(&trap.mgr);
-  trap.mgr.error_exit = on_error;
-  trap.mgr.emit_message = on_message;
-  trap.mgr.output_message = on_output;
-  if (setjmp(trap.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    return false;
-  }
-  jpeg_create_compress(&cinfo);
-  cinfo.dest = &dest.mgr;
-  dest.mgr.init_destination = init_destination;
-  dest.mgr.empty_output_buffer = empty_output;
-  dest.mgr.term_destination = term_destination;
-
-  cinfo.image_width = rgb.width;
-  cinfo.image_height = rgb.height;
+void set_parameters(jpeg_compress_struct& cinfo, std::uint32_t width, std::uint32_t height, int quality) {
+  cinfo.image_width = width;
+  cinfo.image_height = height;
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
@@ -91,35 +77,114 @@ bool compress(jpeg_compress_struct& cinfo, ErrorTrap& trap, Destination& dest, c
   cinfo.X_density = 1;
   cinfo.Y_density = 1;
   cinfo.write_Adobe_marker = FALSE;
+}
 
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb.row(cinfo.next_scanline));
-    jpeg_write_scanlines(&cinfo, &row, 1);
+}  // namespace
+
+struct JpegWriter::State {
+  jpeg_compress_struct cinfo{};
+  ErrorTrap trap{};
+  Destination dest{};
+  PixelBuffer buffer;
+  bool live = false;  // between jpeg_create_compress and jpeg_destroy_compress
+
+  ~State() {
+    if (live) jpeg_destroy_compress(&cinfo);
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
+};
+
+namespace {
+
+// Each of these is kept free of objects with destructors: a libjpeg error
+// leaves it by longjmp, and the compressor is gone afterwards.
+bool start_compress(JpegWriter::State& s, std::uint32_t width, std::uint32_t height, int quality) {
+  jpeg_compress_struct& cinfo = s.cinfo;
+  cinfo.err = jpeg_std_error(&s.trap.mgr);
+  s.trap.mgr.error_exit = on_error;
+  s.trap.mgr.emit_message = on_message;
+  s.trap.mgr.output_message = on_output;
+  if (setjmp(s.trap.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    s.live = false;
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  s.live = true;
+  s.dest.out = &s.buffer;
+  cinfo.dest = &s.dest.mgr;
+  s.dest.mgr.init_destination = init_destination;
+  s.dest.mgr.empty_output_buffer = empty_output;
+  s.dest.mgr.term_destination = term_destination;
+  set_parameters(cinfo, width, height, quality);
+  jpeg_start_compress(&cinfo, TRUE);
+  return true;
+}
+
+bool write_scanline(JpegWriter::State& s, const std::uint8_t* rgb) {
+  if (setjmp(s.trap.jump)) {
+    jpeg_destroy_compress(&s.cinfo);
+    s.live = false;
+    return false;
+  }
+  JSAMPROW row = const_cast<JSAMPROW>(rgb);
+  jpeg_write_scanlines(&s.cinfo, &row, 1);
+  return true;
+}
+
+bool finish_compress(JpegWriter::State& s) {
+  if (setjmp(s.trap.jump)) {
+    jpeg_destroy_compress(&s.cinfo);
+    s.live = false;
+    return false;
+  }
+  jpeg_finish_compress(&s.cinfo);
+  jpeg_destroy_compress(&s.cinfo);
+  s.live = false;
   return true;
 }
 
 }  // namespace
 
-std::optional<SecretBytes> encode_jpeg(const Picture& rgb, int quality) noexcept {
-  if (rgb.channels != 3 || rgb.bytes_per_sample != 1) return std::nullopt;
-  if (rgb.width == 0 || rgb.height == 0 || rgb.width > 65535 || rgb.height > 65535) return std::nullopt;
+JpegWriter::JpegWriter() noexcept = default;
+JpegWriter::~JpegWriter() = default;
+
+bool JpegWriter::start(std::uint32_t width, std::uint32_t height, int quality) noexcept {
+  state_.reset();
+  if (width == 0 || height == 0 || width > 65535 || height > 65535) return false;
+  std::unique_ptr<State> s(new (std::nothrow) State);
+  if (!s) return false;
   // Pages are only touched as the encoder writes, so a generous first size is cheap.
-  PixelBuffer buffer;
-  if (!buffer.allocate(std::size_t{rgb.width} * rgb.height + 4096)) return std::nullopt;
-  jpeg_compress_struct cinfo{};
-  ErrorTrap trap{};
-  Destination dest{};
-  dest.out = &buffer;
-  if (!compress(cinfo, trap, dest, rgb, quality)) return std::nullopt;
+  if (!s->buffer.allocate(std::size_t{width} * height + 4096)) return false;
+  if (!start_compress(*s, width, height, quality)) return false;
+  state_ = std::move(s);
+  return true;
+}
+
+bool JpegWriter::write_row(const std::uint8_t* rgb) noexcept {
+  if (!state_ || !state_->live || state_->cinfo.next_scanline >= state_->cinfo.image_height) return false;
+  return write_scanline(*state_, rgb);
+}
+
+std::optional<SecretBytes> JpegWriter::finish() noexcept {
+  std::unique_ptr<State> s = std::move(state_);
+  if (!s || !s->live || s->cinfo.next_scanline != s->cinfo.image_height) return std::nullopt;
+  if (!finish_compress(*s)) return std::nullopt;
+  // The compressor wrote the buffer front to back and no further than this.
+  s->buffer.written_up_to(s->dest.used);
   try {
-    return SecretBytes(std::span<const std::uint8_t>(buffer.data(), dest.used));
+    return SecretBytes(std::span<const std::uint8_t>(s->buffer.data(), s->dest.used));
   } catch (...) {
     return std::nullopt;
   }
+}
+
+std::optional<SecretBytes> encode_jpeg(const Picture& rgb, int quality) noexcept {
+  if (rgb.channels != 3 || rgb.bytes_per_sample != 1) return std::nullopt;
+  JpegWriter writer;
+  if (!writer.start(rgb.width, rgb.height, quality)) return std::nullopt;
+  for (std::uint32_t y = 0; y < rgb.height; ++y)
+    if (!writer.write_row(rgb.row(y))) return std::nullopt;
+  return writer.finish();
 }
 
 }  // namespace mv::media

@@ -93,7 +93,7 @@ void arriving_skip(j_decompress_ptr cinfo, long count) {
 // Kept free of objects with destructors: a libjpeg error leaves it by longjmp.
 // Reads `source` when given, else `file` from memory.
 bool decompress(jpeg_decompress_struct& cinfo, ErrorTrap& trap, jpeg_progress_mgr& progress, Bytes file,
-                jpeg_source_mgr* source, std::uint32_t fit_longest, Decoded& out) {
+                jpeg_source_mgr* source, std::uint32_t fit_longest, RowWatcher* watcher, Decoded& out) {
   cinfo.err = jpeg_std_error(&trap.mgr);
   trap.mgr.error_exit = on_error;
   trap.mgr.emit_message = on_message;
@@ -151,15 +151,21 @@ bool decompress(jpeg_decompress_struct& cinfo, ErrorTrap& trap, jpeg_progress_mg
   jpeg_start_decompress(&cinfo);
   if (static_cast<std::uint8_t>(cinfo.output_components) != (channels == 4 ? 4 : channels))
     on_error(reinterpret_cast<j_common_ptr>(&cinfo));
+  const bool watched =
+      watcher != nullptr && channels != 4 && watcher->begin(out, cinfo.output_width, cinfo.output_height, channels);
   // CMYK is turned into RGB in place, so it needs four bytes a pixel while decoding.
-  if (!out.picture.allocate(cinfo.output_width, cinfo.output_height, channels))
+  if (!watched && !out.picture.allocate(cinfo.output_width, cinfo.output_height, channels))
     on_error(reinterpret_cast<j_common_ptr>(&cinfo));
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW rows[4];
     int n = 0;
-    for (; n < 4 && cinfo.output_scanline + n < cinfo.output_height; ++n)
-      rows[n] = out.picture.row(cinfo.output_scanline + static_cast<std::uint32_t>(n));
+    for (; n < 4 && cinfo.output_scanline + n < cinfo.output_height; ++n) {
+      const std::uint32_t y = cinfo.output_scanline + static_cast<std::uint32_t>(n);
+      rows[n] = watched ? watcher->row(y) : out.picture.row(y);
+      if (rows[n] == nullptr) on_error(reinterpret_cast<j_common_ptr>(&cinfo));
+    }
     jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
+    if (watched && !watcher->rows(cinfo.output_scanline)) on_error(reinterpret_cast<j_common_ptr>(&cinfo));
   }
   const bool inverted_cmyk = cinfo.saw_Adobe_marker;
   jpeg_finish_decompress(&cinfo);
@@ -193,10 +199,11 @@ bool decode_jpeg(Bytes file, std::optional<std::uint32_t> fit_longest, Decoded& 
   jpeg_decompress_struct cinfo{};
   ErrorTrap trap{};
   jpeg_progress_mgr progress{};
-  return decompress(cinfo, trap, progress, file, nullptr, fit_longest.value_or(0), out);
+  return decompress(cinfo, trap, progress, file, nullptr, fit_longest.value_or(0), nullptr, out);
 }
 
-bool decode_jpeg(ArrivingFile& file, std::optional<std::uint32_t> fit_longest, Decoded& out) noexcept {
+bool decode_jpeg(ArrivingFile& file, std::optional<std::uint32_t> fit_longest, Decoded& out,
+                 RowWatcher* watcher) noexcept {
   jpeg_decompress_struct cinfo{};
   ErrorTrap trap{};
   jpeg_progress_mgr progress{};
@@ -207,7 +214,7 @@ bool decode_jpeg(ArrivingFile& file, std::optional<std::uint32_t> fit_longest, D
   source.mgr.resync_to_restart = jpeg_resync_to_restart;
   source.mgr.term_source = arriving_term;
   source.file = &file;
-  return decompress(cinfo, trap, progress, {}, &source.mgr, fit_longest.value_or(0), out);
+  return decompress(cinfo, trap, progress, {}, &source.mgr, fit_longest.value_or(0), watcher, out);
 }
 
 }  // namespace mv::media

@@ -28,6 +28,13 @@ class PixelBuffer {
   // Keeps the first `size` bytes and makes room for more; false when memory is short.
   [[nodiscard]] bool grow(std::size_t size) noexcept;
   void release() noexcept;
+  // Says that no byte past the first `bytes` was written since allocate(), as
+  // when a writer fills the buffer from the front: release() then wipes only
+  // those, not pages that were never touched.
+  void written_up_to(std::size_t bytes) noexcept {
+    if (bytes < size_) size_ = bytes;
+    if (bytes < high_water_) high_water_ = bytes;
+  }
 
   std::uint8_t* data() noexcept { return bytes_.get(); }
   const std::uint8_t* data() const noexcept { return bytes_.get(); }

@@ -73,15 +73,9 @@ void shrink_rows(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* 
   }
 }
 
-// For one axis: which reduced pixels each output pixel takes, and how much of each.
-struct Taps {
-  std::vector<std::uint32_t> first;  // per output pixel, index of its first weight
-  std::vector<std::uint32_t> pixel;  // per weight, the reduced pixel
-  std::vector<double> weight;        // per weight, the share of that pixel inside the block
-  std::vector<double> total;         // per output pixel, the sum of its weights
-};
+}  // namespace
 
-bool area_taps(std::uint32_t full, std::uint32_t reduced, double scale, std::uint32_t to, Taps& taps) {
+bool ReducedFit::area_taps(std::uint32_t full, std::uint32_t reduced, double scale, std::uint32_t to, Taps& taps) {
   std::vector<std::uint32_t> bounds;
   if (!box_bounds(full, to, bounds)) return false;
   try {
@@ -107,18 +101,15 @@ bool area_taps(std::uint32_t full, std::uint32_t reduced, double scale, std::uin
   return true;
 }
 
+namespace {
+
 // Filters one row already summed down its column taps, and divides by the whole
-// area: 1 / each box's width share, times 1 / the row's height share.
+// area: 1 / each box's width share, times 1 / the row's height share. Plain
+// pointers: a store through `dst` may alias anything, and would make the
+// compiler load every vector's data pointer again for each pixel.
 template <std::size_t Ch>
-void filter_across(const float* column, const Taps& xs, const std::vector<float>& weights,
-                   const std::vector<float>& inverse_widths, float inverse_height, std::uint8_t* dst) {
-  // Plain pointers: a store through `dst` may alias anything, and would make the
-  // compiler load every vector's data pointer again for each pixel.
-  const std::uint32_t* const first = xs.first.data();
-  const std::uint32_t* const pixel = xs.pixel.data();
-  const float* const weight = weights.data();
-  const float* const inverse_width = inverse_widths.data();
-  const std::size_t width = inverse_widths.size();
+void filter_across(const float* column, const std::uint32_t* first, const std::uint32_t* pixel, const float* weight,
+                   const float* inverse_width, std::size_t width, float inverse_height, std::uint8_t* dst) {
   for (std::size_t x = 0; x < width; ++x, dst += Ch) {
     float acc[Ch] = {};
     // A box's taps are neighbouring pixels.
@@ -132,6 +123,46 @@ void filter_across(const float* column, const Taps& xs, const std::vector<float>
       const float v = acc[c] * scale + 0.5f;
       dst[c] = static_cast<std::uint8_t>(std::min(std::max(v, 0.0f), 255.0f));  // truncation = floor here
     }
+  }
+}
+
+// The same filter for boxes of at most K taps, each padded to K with zero
+// weights, one pixel's channels in one vector: per tap a load, a multiply and
+// an add instead of a loop. Adding 0 · p to a sum of non-negative terms leaves it
+// as it was, and every lane runs the scalar steps in the scalar order, so the
+// samples come out bit for bit as filter_across makes them. `column` holds at
+// least 4 floats past the last tap it is given.
+using Floats = float __attribute__((vector_size(16)));
+using Ints = std::int32_t __attribute__((vector_size(16)));
+
+template <std::size_t Ch, std::size_t K>
+void filter_across_padded(const float* column, const std::uint32_t* offset, const float* weight,
+                          const float* inverse_width, std::size_t width, float inverse_height, std::uint8_t* dst) {
+  for (std::size_t x = 0; x < width; ++x, dst += Ch, weight += K) {
+    const float* p = column + offset[x];
+    Floats acc = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (std::size_t k = 0; k < K; ++k, p += Ch) {
+      Floats v;
+      std::memcpy(&v, p, sizeof v);
+      acc += weight[k] * v;
+    }
+    const Floats scaled = acc * (inverse_width[x] * inverse_height) + 0.5f;
+    // Truncation after clamping to [0, 255] is clamping after truncation.
+    Ints n = __builtin_convertvector(scaled, Ints);
+    n = n < 0 ? 0 : n;
+    n = n > 255 ? 255 : n;
+    for (std::size_t c = 0; c < Ch; ++c) dst[c] = static_cast<std::uint8_t>(n[c]);
+  }
+}
+
+template <std::size_t Ch>
+void filter_padded(std::uint32_t taps, const float* column, const std::uint32_t* offset, const float* weight,
+                   const float* inverse_width, std::size_t width, float inverse_height, std::uint8_t* dst) {
+  switch (taps) {
+    case 1: filter_across_padded<Ch, 1>(column, offset, weight, inverse_width, width, inverse_height, dst); break;
+    case 2: filter_across_padded<Ch, 2>(column, offset, weight, inverse_width, width, inverse_height, dst); break;
+    case 3: filter_across_padded<Ch, 3>(column, offset, weight, inverse_width, width, inverse_height, dst); break;
+    default: filter_across_padded<Ch, 4>(column, offset, weight, inverse_width, width, inverse_height, dst); break;
   }
 }
 
@@ -202,56 +233,100 @@ bool box_shrink(Picture& picture, Size to) noexcept {
   return true;
 }
 
-bool box_shrink_reduced(Picture& picture, Size full, std::uint32_t eighths, Size to) noexcept {
-  if (picture.bytes_per_sample != 1 || eighths == 0 || eighths > 8) return false;
-  if (to.width == 0 || to.height == 0 || to.width > picture.width || to.height > picture.height) return false;
+bool ReducedFit::plan(Size reduced, std::uint8_t channels, Size full, std::uint32_t eighths, Size to) noexcept {
+  if (eighths == 0 || eighths > 8 || channels < 1 || channels > 4) return false;
+  if (to.width == 0 || to.height == 0 || to.width > reduced.width || to.height > reduced.height) return false;
   const double scale = eighths / 8.0;
-  Taps xs, ys;
-  if (!area_taps(full.width, picture.width, scale, to.width, xs) ||
-      !area_taps(full.height, picture.height, scale, to.height, ys))
+  xs_ = {};
+  ys_ = {};
+  if (!area_taps(full.width, reduced.width, scale, to.width, xs_) ||
+      !area_taps(full.height, reduced.height, scale, to.height, ys_))
     return false;
-  const std::size_t ch = picture.channels;
+  channels_ = channels;
+  src_stride_ = std::size_t{reduced.width} * channels;
+  taps_ = 0;
+  for (std::uint32_t x = 0; x < to.width; ++x) taps_ = std::max(taps_, xs_.first[x + 1] - xs_.first[x]);
+  try {
+    weights_.assign(xs_.weight.begin(), xs_.weight.end());
+    inverse_widths_.resize(to.width);
+    if (taps_ <= kMostPaddedTaps) {
+      offsets_.resize(to.width);
+      padded_weights_.assign(std::size_t{to.width} * taps_, 0.0f);
+      for (std::uint32_t x = 0; x < to.width; ++x) {
+        offsets_[x] = xs_.pixel[xs_.first[x]] * channels;
+        for (std::uint32_t u = xs_.first[x]; u < xs_.first[x + 1]; ++u)
+          padded_weights_[std::size_t{x} * taps_ + (u - xs_.first[x])] = weights_[u];
+      }
+    }
+    // Zeros behind the row for the padded taps and the vector's spare lanes to read.
+    column_.resize((src_stride_ + std::size_t{taps_} * channels + 4) * sizeof(float));
+  } catch (...) {
+    return false;
+  }
+  for (std::uint32_t x = 0; x < to.width; ++x) inverse_widths_[x] = static_cast<float>(1.0 / xs_.total[x]);
+  return true;
+}
+
+std::uint32_t ReducedFit::first_row(std::uint32_t y) const noexcept { return ys_.pixel[ys_.first[y]]; }
+
+std::uint32_t ReducedFit::rows_needed(std::uint32_t y) const noexcept { return ys_.pixel[ys_.first[y + 1] - 1] + 1; }
+
+void ReducedFit::fit_row(std::uint32_t y, const std::uint8_t* reduced, std::uint32_t ring_rows,
+                         std::uint8_t* dst) noexcept {
+  // The row is summed down the columns first, over the whole reduced width (a
+  // straight pass that vectorises), then filtered across: the costlier filter
+  // runs once per output row, not per reduced row.
+  auto* const column = reinterpret_cast<float*>(column_.data());
+  const std::size_t stride = src_stride_;
+  for (std::uint32_t t = ys_.first[y]; t < ys_.first[y + 1]; ++t) {
+    const std::uint8_t* row = reduced + std::size_t{ys_.pixel[t] % ring_rows} * stride;
+    const auto w = static_cast<float>(ys_.weight[t]);
+    if (t == ys_.first[y])
+      for (std::size_t i = 0; i < stride; ++i) column[i] = w * static_cast<float>(row[i]);
+    else
+      for (std::size_t i = 0; i < stride; ++i) column[i] += w * static_cast<float>(row[i]);
+  }
+  const auto inverse_height = static_cast<float>(1.0 / ys_.total[y]);
+  const float* const inverse_width = inverse_widths_.data();
+  const std::size_t width = inverse_widths_.size();
+  if (taps_ <= kMostPaddedTaps) {
+    const std::uint32_t* const offset = offsets_.data();
+    const float* const padded = padded_weights_.data();
+    switch (channels_) {
+      case 1: filter_padded<1>(taps_, column, offset, padded, inverse_width, width, inverse_height, dst); break;
+      case 2: filter_padded<2>(taps_, column, offset, padded, inverse_width, width, inverse_height, dst); break;
+      case 3: filter_padded<3>(taps_, column, offset, padded, inverse_width, width, inverse_height, dst); break;
+      default: filter_padded<4>(taps_, column, offset, padded, inverse_width, width, inverse_height, dst); break;
+    }
+    return;
+  }
+  const std::uint32_t* const first = xs_.first.data();
+  const std::uint32_t* const pixel = xs_.pixel.data();
+  const float* const weight = weights_.data();
+  switch (channels_) {
+    case 1: filter_across<1>(column, first, pixel, weight, inverse_width, width, inverse_height, dst); break;
+    case 2: filter_across<2>(column, first, pixel, weight, inverse_width, width, inverse_height, dst); break;
+    case 3: filter_across<3>(column, first, pixel, weight, inverse_width, width, inverse_height, dst); break;
+    default: filter_across<4>(column, first, pixel, weight, inverse_width, width, inverse_height, dst); break;
+  }
+}
+
+bool box_shrink_reduced(Picture& picture, Size full, std::uint32_t eighths, Size to) noexcept {
+  if (picture.bytes_per_sample != 1) return false;
+  ReducedFit fit;
+  if (!fit.plan({picture.width, picture.height}, picture.channels, full, eighths, to)) return false;
   const std::size_t src_stride = picture.row_bytes();
-  const std::size_t dst_stride = std::size_t{to.width} * ch;
-  // Each output row sums its reduced rows down the columns first, over the whole
-  // reduced width (a straight pass that vectorises), then filters that one row
-  // across: the costlier filter runs once per output row, not per reduced row.
+  const std::size_t dst_stride = std::size_t{to.width} * picture.channels;
   // Output row y may overwrite the input in place when every input row still to
   // be read starts past its end.
   bool in_place = true;
   for (std::uint32_t y = 0; y + 1 < to.height && in_place; ++y)
-    in_place = std::uint64_t{ys.pixel[ys.first[y + 1]]} * src_stride >= std::uint64_t{y + 1} * dst_stride;
+    in_place = std::uint64_t{fit.first_row(y + 1)} * src_stride >= std::uint64_t{y + 1} * dst_stride;
   Picture separate;
   if (!in_place && !separate.allocate(to.width, to.height, picture.channels, 1)) return false;
-  const Picture& reduced = picture;
   std::uint8_t* const out_base = in_place ? picture.pixels.data() : separate.pixels.data();
-  std::vector<float> column, weights, inverse_widths;
-  try {
-    column.resize(src_stride);
-    weights.assign(xs.weight.begin(), xs.weight.end());
-    inverse_widths.resize(to.width);
-  } catch (...) {
-    return false;
-  }
-  for (std::uint32_t x = 0; x < to.width; ++x) inverse_widths[x] = static_cast<float>(1.0 / xs.total[x]);
-  for (std::uint32_t y = 0; y < to.height; ++y) {
-    for (std::uint32_t t = ys.first[y]; t < ys.first[y + 1]; ++t) {
-      const std::uint8_t* row = reduced.pixels.data() + std::size_t{ys.pixel[t]} * src_stride;
-      const auto w = static_cast<float>(ys.weight[t]);
-      if (t == ys.first[y])
-        for (std::size_t i = 0; i < src_stride; ++i) column[i] = w * static_cast<float>(row[i]);
-      else
-        for (std::size_t i = 0; i < src_stride; ++i) column[i] += w * static_cast<float>(row[i]);
-    }
-    const auto inverse_height = static_cast<float>(1.0 / ys.total[y]);
-    std::uint8_t* dst = out_base + y * dst_stride;
-    switch (ch) {
-      case 1: filter_across<1>(column.data(), xs, weights, inverse_widths, inverse_height, dst); break;
-      case 2: filter_across<2>(column.data(), xs, weights, inverse_widths, inverse_height, dst); break;
-      case 3: filter_across<3>(column.data(), xs, weights, inverse_widths, inverse_height, dst); break;
-      default: filter_across<4>(column.data(), xs, weights, inverse_widths, inverse_height, dst); break;
-    }
-  }
+  for (std::uint32_t y = 0; y < to.height; ++y)
+    fit.fit_row(y, picture.pixels.data(), picture.height, out_base + y * dst_stride);
   if (!in_place) {
     picture = std::move(separate);
   } else {

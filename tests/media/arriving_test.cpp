@@ -41,7 +41,9 @@ struct Fixture {
 };
 
 // JPEGs with what the decoder reads in other ways: a saved EXIF segment, a long
-// comment that it skips, many scans; and a format that is decoded once whole.
+// comment that it skips, many scans; upright colour and grey pictures decoded at
+// a reduced scale, whose rows are fitted and encoded while later ones are still
+// being decoded; and a format that is decoded once whole.
 const Fixture kFixtures[] = {
     {"turned jpeg with a long comment",
      "convert -size 320x640 plasma:fractal -rotate -90 -set comment \"$(printf '%06000d' 7)\" -quality 90 s.jpg && "
@@ -49,6 +51,8 @@ const Fixture kFixtures[] = {
      "o.jpg"},
     {"progressive jpeg", "convert -size 700x300 plasma:fractal -interlace JPEG -quality 85 p.jpg", "p.jpg"},
     {"grey jpeg", "convert -size 50x30 gradient: -colorspace gray g.jpg", "g.jpg"},
+    {"reduced colour jpeg", "convert -size 1400x700 plasma:fractal -quality 88 r.jpg", "r.jpg"},
+    {"reduced grey jpeg", "convert -size 1300x900 plasma:fractal -colorspace gray -quality 88 rg.jpg", "rg.jpg"},
     {"png", "convert -size 400x200 gradient:red-blue a.png", "a.png"},
 };
 
