@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -85,10 +86,15 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   SecretBytes ahead(kChunkSize);
   SecretBytes sealed(kStoredChunkSize);
   // The digest of each chunk is taken beside the cipher; both only read it.
+  // A follower checks the file on a thread of its own, and its work (read,
+  // open, digest) weighs about as much as this thread's with the digest in it:
+  // two even threads keep two cores busy, where a third, lighter one here made
+  // the three take turns. Without a follower, the digest goes to a companion.
   std::span<const std::uint8_t> to_hash;
   bool hashed = true;
   auto hash_chunk = [&] { hashed = digest.update(to_hash) && hashed; };
-  Companion companion;
+  std::optional<Companion> companion;
+  if (follower == nullptr) companion.emplace();
   auto filled = gather(source, current.span());
   if (!filled) return fail(msg::io);
   std::size_t current_size = *filled;
@@ -97,7 +103,10 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   for (std::uint64_t index = 0;; ++index) {
     const auto plain = current.span().first(current_size);
     to_hash = plain;
-    companion.submit(hash_chunk);
+    if (companion)
+      companion->submit(hash_chunk);
+    else
+      hash_chunk();
     auto next = gather(source, ahead.span());
     if (!next) return fail(msg::io);
     const bool last = *next == 0 ? kLastChunk : kNotLastChunk;
@@ -111,7 +120,7 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
       in_file += stored.size();
       if (auto followed = follower->reached(in_file, last); !followed) return std::unexpected(followed.error());
     }
-    companion.wait();
+    if (companion) companion->wait();
     if (!hashed) return fail(msg::protectFail);
     written.size += current_size;
 
