@@ -196,16 +196,7 @@ void PageBridge::lock(std::function<void(bool locked)> done) {
 }
 
 void PageBridge::settle(Traffic& traffic, bool locked, bool unlocked) {
-  --traffic.in_flight;
-  if (unlocked) traffic.unlocked = true;
-  if (locked) traffic.unlocked = false;
-  traffic.locked = traffic.locked || locked;
-  // The answers still owed to the page are given first: the page that asked
-  // must not be torn down under them.
-  if (traffic.locked && traffic.in_flight == 0) {
-    traffic.locked = false;
-    if (traffic.after_lock) traffic.after_lock();
-  }
+  if (traffic.settle(locked, unlocked) && traffic.after_lock) traffic.after_lock();
   if (traffic.changed) traffic.changed();
 }
 

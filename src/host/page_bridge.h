@@ -13,6 +13,7 @@
 #include "app/session.h"
 #include "host/dialogs.h"
 #include "host/layer.h"
+#include "host/lock_traffic.h"
 #include "host/raw_paths.h"
 
 namespace mv::host {
@@ -58,11 +59,8 @@ class PageBridge {
   // with the answers still on their way to the main loop. The session's own
   // count ends when an answer is handed to the main loop; this one ends when
   // the page has it, which is what replacing the page must wait for.
-  struct Traffic {
-    int in_flight = 0;
+  struct Traffic : LockTraffic {
     int dialogs_open = 0;
-    bool locked = false;
-    bool unlocked = false;
     std::function<void()> after_lock;
     std::function<void()> changed;
     // The view whose page may send messages; cleared when it goes, so that

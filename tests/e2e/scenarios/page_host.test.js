@@ -34,8 +34,10 @@ test("commands answer the page: values resolve, failures reject with the message
     // Calls in flight together all come back, each with its own answer: the
     // page is replaced after a lock only once nothing is owed to it.
     // The answers are also kept in local storage, which the new page shares:
-    // the view may be dropped before WebDriver has carried the script's result.
-    await app.replacingPage(() =>
+    // the view may be dropped before WebDriver has carried the script's result,
+    // and the old process may end before its storage write was carried either.
+    // Either copy tells what the page was answered.
+    const returned = await app.replacingPage(() =>
       app.driver
         .executeAsyncScript(`
       const done = arguments[arguments.length - 1];
@@ -50,7 +52,7 @@ test("commands answer the page: values resolve, failures reject with the message
       });`)
         .catch(() => null),
     );
-    const answers = JSON.parse(await app.driver.executeScript('return localStorage.getItem("e2e-answers")'));
+    const answers = returned ?? JSON.parse(await app.driver.executeScript('return localStorage.getItem("e2e-answers")'));
     assert.deepEqual(
       answers.map((a) => (a.status === "fulfilled" ? a.value : a.reason)),
       ["unlocked", null, "command nope not found", "locked"],
