@@ -105,7 +105,10 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest,
     return {};
   }
 
-  (void)remove_file(blob_path(vault.vault_dir, file_id));
+  // Freeing a large blob's blocks can take seconds (a file system that trims
+  // them as they are freed waits for the disk): the answer waits only for the
+  // name to go.
+  (void)remove_file_freeing_later(blob_path(vault.vault_dir, file_id));
   (void)remove_file(thumbnail_path(vault.vault_dir, file_id));
   return {};
 }
