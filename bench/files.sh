@@ -68,7 +68,7 @@ hyperfine --runs "$runs" --export-json "$work/times.json" \
   --prepare "sh $work/prepare-hide.sh" -n cp+sync "cp $work/master.bin $work/copy.bin && sync" \
   --prepare "sh $work/prepare-hide.sh" -n age+sync "age -r $recipient -o $work/copy.age $work/master.bin && sync" \
   --prepare "sh $work/prepare-restore.sh" -n restore "$cmd <$work/restore.jsonl" \
-  --prepare "sh $work/prepare-hide.sh && cp $work/master.bin $work/copy.bin && sync" -n delete "rm $work/copy.bin"
+  --prepare "cp $work/master.bin $work/copy.bin && sync" -n delete "rm $work/copy.bin"
 
 # Peak resident size of the whole process (unlocking included) ...
 peak_kib() { /usr/bin/time -f %M "$cmd" <"$work/hide.jsonl" 2>&1 >/dev/null | tail -1; }
@@ -99,9 +99,9 @@ print(f"{size} MiB, medians: unlock {r['unlock']:.3f} s, hide {r['hide']:.3f} s 
       f"restore {r['restore']:.3f} s (net {restore:.3f}), cp+sync {r['cp+sync']:.3f} s, age+sync {r['age+sync']:.3f} s")
 print(f"  CPU floor of hiding, two cores: {floor:.3f} s; hide net / floor {hide / floor:.2f}; "
       f"hide net per GiB {hide / size * 1024:.3f} s")
-# Hiding ends by deleting the source, which neither peer does. On a file system
-# mounted with `discard` the blocks are trimmed as the last descriptor closes,
-# and the process cannot end before that.
+# Hiding ends by deleting the source, which neither peer does. On ext4 without a
+# journal, mounted with `discard`, the blocks are trimmed as the last descriptor
+# closes, and the process cannot end before that.
 print(f"  deleting a file of this size (rm, part of hide): {r['delete']:.3f} s")
 line("hide net / age+sync", hide / r["age+sync"], 1.0)
 line("hide net / cp+sync", hide / r["cp+sync"], 1.3)

@@ -33,7 +33,8 @@ class PageBridge {
   ~PageBridge();
 
   // Called on the main thread once a successful `lock` has been answered and
-  // no other command of the page is waiting for its answer.
+  // no other command of the page is waiting for its answer, unless a key the
+  // page sent meanwhile opened the vault again.
   void after_lock(std::function<void()> then) { traffic_->after_lock = std::move(then); }
   // How many times the page has sent a key (unlock, create_vault) so far.
   std::uint64_t keys_sent() const { return keys_sent_; }

@@ -85,11 +85,11 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   SecretBytes current(kChunkSize);
   SecretBytes ahead(kChunkSize);
   SecretBytes sealed(kStoredChunkSize);
-  // The digest of each chunk is taken beside the cipher; both only read it.
   // A follower checks the file on a thread of its own, and its work (read,
   // open, digest) weighs about as much as this thread's with the digest in it:
   // two even threads keep two cores busy, where a third, lighter one here made
-  // the three take turns. Without a follower, the digest goes to a companion.
+  // the three take turns. Without a follower, the digest is taken on a
+  // companion beside the cipher; both only read the chunk.
   std::span<const std::uint8_t> to_hash;
   bool hashed = true;
   auto hash_chunk = [&] { hashed = digest.update(to_hash) && hashed; };

@@ -42,10 +42,11 @@ class StreamFollower {
 
 // Writes the whole source as a protected stream at `destination` (created 0600 or
 // truncated) and forces it to the disk. On failure the partial destination is
-// left for the caller to remove. The digest is taken on a second thread while
-// the caller's thread seals and writes; the thread ends before this returns.
-// A follower hears of every chunk as soon as it is in the file, and of the
-// whole stream before the closing sync, so that its work overlaps that wait.
+// left for the caller to remove. A follower hears of every chunk as soon as it
+// is in the file, and of the whole stream before the closing sync, so that its
+// work overlaps that wait; the caller's thread then takes the digest itself.
+// Without one, the digest is taken on a second thread while the caller's thread
+// seals and writes; the thread ends before this returns.
 Result<StreamWritten> write_protected_stream(ByteSource& source, const std::filesystem::path& destination,
                                              const Key32& key, std::string_view associated_data,
                                              StreamFollower* follower = nullptr);
