@@ -55,10 +55,10 @@ bool source_unchanged(const fs::path& path, int fd, const FileFacts& at_start, s
          now->size == at_start.size && at_start.size == bytes_read && now->same_time(at_start);
 }
 
-void remove_quietly(const fs::path& file) noexcept { (void)remove_file(file); }
-// The partial file may hold gigabytes still being written: the answer need not
-// wait for their pages to be freed, only for the name to be gone.
-void remove_partial(const fs::path& file) noexcept { (void)remove_file_freeing_later(file); }
+// A partial file or a blob given up may hold gigabytes: the answer need not
+// wait for their blocks to be freed (on a file system that trims them as they
+// go, about 0.3 s per GiB here), only for the name to be gone.
+void remove_quietly(const fs::path& file) noexcept { (void)remove_file_freeing_later(file); }
 
 // Steps 6 to 9: the blob exists under its final name, verified and durable, or
 // nothing is left in "files". The source stays open for the caller's last check.
@@ -154,7 +154,7 @@ Result<std::string> hide_file(OpenVault& vault, const fs::path& path, const std:
   std::uint64_t size = 0;
   if (auto stored = write_verified_blob(source_file.get(), at_start.size, partial, blob, key, *id, watch, size);
       !stored) {
-    remove_partial(partial);
+    remove_quietly(partial);
     return std::unexpected(stored.error());
   }
 
