@@ -4,6 +4,7 @@ import { en } from "../../../lib/i18n/tables/en";
 import { Explorer } from "./Explorer";
 import type { FileView, FolderObj, Listing } from "./model";
 import type { ExplorerBackend } from "./ports";
+import { gridGeometry, gridPadding, listHeaderHeight, rowHeight } from "./layout";
 
 // Large folders and search across folders. The item area of jsdom has no size,
 // so the view takes it to be a tall window (1000 px: about twenty list rows);
@@ -74,18 +75,41 @@ describe("a folder of thousands of files", () => {
     expect((screen.getByText("IMG_02500.jpg").closest(".row") as HTMLElement).style.top).toBe(`${44 * 2500}px`);
   });
 
-  test("scrolling hands the rows that left the view to the items that came in, rather than making new ones", async () => {
+  // From one item at the top of the view to another, in either view: a short
+  // scroll, half a window, and jumps of any length.
+  test.each([
+    ["list", 0, 3000],
+    ["list", 0, 2500],
+    ["list", 0, 4321],
+    ["list", 3000, 3001],
+    ["list", 3000, 3020],
+    ["list", 3000, 4777],
+    ["grid", 0, 3003],
+    ["grid", 3003, 3010],
+    ["grid", 3003, 4445],
+  ] as const)("%s: scrolling from item %i to item %i hands the boxes that left the view to the items that came in, rather than making new ones", async (view, from, to) => {
+    localStorage.setItem("vq-view", view);
     const { scrollTo } = setup(listing);
     await screen.findByText("IMG_00000.jpg");
-    const before = [...document.querySelectorAll(".row")];
-    scrollTo(42 + 44 * 3000);
-    await screen.findByText("IMG_03000.jpg");
-    const after = [...document.querySelectorAll(".row")];
-    // Rows go by their place modulo a fixed count: after a jump most of the old
-    // boxes show new items (a box per item would leave none of them).
-    expect(after.length).toBeLessThan(60);
-    expect(before.filter((row) => after.includes(row)).length).toBeGreaterThan(before.length / 2);
-    expect(screen.getByText("IMG_03000.jpg").closest(".row")?.getAttribute("data-key")).toBe("f:p3000");
+    // jsdom has no layout: the view takes the window to be the fallback size.
+    const grid = gridGeometry(listing.files.length, { top: 0, height: 0, width: 0 });
+    const offset = (index: number) => (view === "list" ? listHeaderHeight + rowHeight * index : gridPadding + grid.pitch * Math.floor(index / grid.columns));
+    const boxes = () => [...document.querySelectorAll(view === "list" ? ".row" : ".tile")];
+    const boxOf = (index: number) => screen.getByText(`IMG_${pad(index)}.jpg`).closest(view === "list" ? ".row" : ".tile");
+    if (from > 0) {
+      scrollTo(offset(from));
+      await screen.findByText(`IMG_${pad(from)}.jpg`);
+    }
+    const before = boxes();
+    scrollTo(offset(to));
+    await screen.findByText(`IMG_${pad(to)}.jpg`);
+    const after = boxes();
+    // Boxes go by their place modulo the most the window holds: every box drawn
+    // before shows an item again, where a box per item would leave none of them.
+    expect(after.length).toBeLessThan(view === "list" ? 60 : 120);
+    expect(after.length).toBeGreaterThanOrEqual(before.length);
+    expect(before.filter((box) => !after.includes(box))).toEqual([]);
+    expect(boxOf(to)?.getAttribute("data-key")).toBe(`f:p${to}`);
   });
 
   test("thumbnails are asked only for rows in view, a few at a time; rows scrolled away before their turn are never asked", async () => {

@@ -3,7 +3,7 @@ import type { Messages } from "../../../../lib/i18n/messages";
 import { isImage } from "../fileTypes";
 import type { LocaleFormat } from "../format";
 import { useItemWindow } from "../hooks/useItemWindow";
-import { gridGap, gridPadding, rowHeight, type GridGeometry } from "../layout";
+import { fallbackHeight, gridGap, gridPadding, rowHeight, type GridGeometry } from "../layout";
 import type { FolderId, FolderObj, VisibleItem } from "../model";
 import { placeOf } from "../search";
 import type { Sort, SortKey } from "../order";
@@ -36,12 +36,16 @@ function placeText(t: Messages, places: Map<string, FolderObj> | null, item: Vis
   return places ? [t.home, ...placeOf(places, item).map((f) => f.name)].join(" / ") : undefined;
 }
 
-// More than the items drawn at once, so that no two drawn items share a slot; a
-// power of two, so that a window a little taller or shorter keeps the same slots.
-function slotCount(drawn: number): number {
-  let slots = 64;
-  while (slots < drawn) slots *= 2;
-  return slots;
+// How many items the view draws: the most its window can hold at this height
+// (the rows in view, one cut at each edge, and the margins), or all of them.
+// Scrolling changes which items are drawn, never how many, and an item's box
+// is its place modulo that count: a row that comes into view takes the box of
+// the row leaving it, and a jump that replaces the whole window hands every box
+// to a new item. (With more boxes than items drawn, the newcomers would take
+// boxes no drawn item holds, which React makes anew while it throws the old
+// ones away: most of the work and garbage of a scroll.)
+function windowSize(windowHeight: number, pitch: number, overscan: number, perRow: number, wanted: number): number {
+  return Math.max(wanted, (Math.ceil(windowHeight / pitch) + 1 + 2 * overscan) * perRow);
 }
 
 // Only the rows or tiles in view (plus a margin) are in the page; the list or
@@ -49,8 +53,19 @@ function slotCount(drawn: number): number {
 export function ItemView({ t, fmt, view, items, area, grid, sort, selected, dropOver, thumbs, places, busy, onSort }: ItemViewProps) {
   const virtualizer = useItemWindow(area, view, items.length, grid.columns, grid.pitch);
   const rows = virtualizer.getVirtualItems();
-  const first = rows.length === 0 ? 0 : view === "list" ? rows[0].index : rows[0].index * grid.columns;
-  const end = rows.length === 0 ? 0 : view === "list" ? rows[rows.length - 1].index + 1 : Math.min(items.length, (rows[rows.length - 1].index + 1) * grid.columns);
+  const perRow = view === "list" ? 1 : grid.columns;
+  // The virtualizer's window, widened to the fixed size below it or above it.
+  const wantedFirst = rows.length === 0 ? 0 : rows[0].index * perRow;
+  const wantedEnd = rows.length === 0 ? 0 : Math.min(items.length, (rows[rows.length - 1].index + 1) * perRow);
+  const slots = windowSize(
+    virtualizer.scrollRect?.height || fallbackHeight,
+    view === "list" ? rowHeight : grid.pitch,
+    virtualizer.options.overscan,
+    perRow,
+    wantedEnd - wantedFirst,
+  );
+  const first = Math.max(0, Math.min(wantedFirst, items.length - slots));
+  const end = Math.min(items.length, first + slots);
   const shown = items.slice(first, end);
 
   // Thumbnails are asked for only for the pictures among the items drawn, once
@@ -65,7 +80,6 @@ export function ItemView({ t, fmt, view, items, area, grid, sort, selected, drop
   // shows: scrolling hands the boxes that left the view to the items that came
   // in, so a scroll changes their text instead of making new boxes (and garbage
   // for the engine to collect) at every frame.
-  const slots = slotCount(shown.length);
   const slot = (index: number) => index % slots;
 
   const common = (item: VisibleItem) => ({
