@@ -3,7 +3,7 @@ import type { Messages } from "../../../../lib/i18n/messages";
 import { isImage } from "../fileTypes";
 import type { LocaleFormat } from "../format";
 import { useItemWindow } from "../hooks/useItemWindow";
-import { fallbackHeight, gridGap, gridPadding, rowHeight, type GridGeometry } from "../layout";
+import { gridGap, gridPadding, rowHeight, type GridGeometry } from "../layout";
 import type { FolderId, FolderObj, VisibleItem } from "../model";
 import { placeOf } from "../search";
 import type { Sort, SortKey } from "../order";
@@ -36,36 +36,11 @@ function placeText(t: Messages, places: Map<string, FolderObj> | null, item: Vis
   return places ? [t.home, ...placeOf(places, item).map((f) => f.name)].join(" / ") : undefined;
 }
 
-// How many items the view draws: the most its window can hold at this height
-// (the rows in view, one cut at each edge, and the margins), or all of them.
-// Scrolling changes which items are drawn, never how many, and an item's box
-// is its place modulo that count: a row that comes into view takes the box of
-// the row leaving it, and a jump that replaces the whole window hands every box
-// to a new item. (With more boxes than items drawn, the newcomers would take
-// boxes no drawn item holds, which React makes anew while it throws the old
-// ones away: most of the work and garbage of a scroll.)
-function windowSize(windowHeight: number, pitch: number, overscan: number, perRow: number, wanted: number): number {
-  return Math.max(wanted, (Math.ceil(windowHeight / pitch) + 1 + 2 * overscan) * perRow);
-}
-
 // Only the rows or tiles in view (plus a margin) are in the page; the list or
 // grid keeps the height of all of them so the scroll bar tells the truth.
 export function ItemView({ t, fmt, view, items, area, grid, sort, selected, dropOver, thumbs, places, busy, onSort }: ItemViewProps) {
-  const virtualizer = useItemWindow(area, view, items.length, grid.columns, grid.pitch);
-  const rows = virtualizer.getVirtualItems();
-  const perRow = view === "list" ? 1 : grid.columns;
-  // The virtualizer's window, widened to the fixed size below it or above it.
-  const wantedFirst = rows.length === 0 ? 0 : rows[0].index * perRow;
-  const wantedEnd = rows.length === 0 ? 0 : Math.min(items.length, (rows[rows.length - 1].index + 1) * perRow);
-  const slots = windowSize(
-    virtualizer.scrollRect?.height || fallbackHeight,
-    view === "list" ? rowHeight : grid.pitch,
-    virtualizer.options.overscan,
-    perRow,
-    wantedEnd - wantedFirst,
-  );
-  const first = Math.max(0, Math.min(wantedFirst, items.length - slots));
-  const end = Math.min(items.length, first + slots);
+  const { virtualizer, drawn } = useItemWindow(area, view, items.length, grid.columns, grid.pitch);
+  const { first, end, size: slots } = drawn;
   const shown = items.slice(first, end);
 
   // Thumbnails are asked for only for the pictures among the items drawn, once
@@ -76,10 +51,9 @@ export function ItemView({ t, fmt, view, items, area, grid, sort, selected, drop
   useEffect(() => thumbs.show(pictures ? pictures.split(",") : []), [thumbs, pictures]);
   useSyncExternalStore(thumbs.subscribe, () => thumbs.version);
 
-  // A box is kept by its place in the window of drawn items, not by the item it
-  // shows: scrolling hands the boxes that left the view to the items that came
-  // in, so a scroll changes their text instead of making new boxes (and garbage
-  // for the engine to collect) at every frame.
+  // A box is kept by its place modulo the items drawn, not by the item it shows
+  // (see useItemWindow): a scroll changes the boxes' text instead of making new
+  // boxes, and garbage for the engine to collect, at every frame.
   const slot = (index: number) => index % slots;
 
   const common = (item: VisibleItem) => ({

@@ -15,12 +15,35 @@ function observeAreaRect(instance: Virtualizer<HTMLDivElement, Element>, cb: (re
   return observeElementRect(instance, (rect) => cb(rect.width > 0 && rect.height > 0 ? rect : fallbackRect));
 }
 
+// How many items the view draws: the most its window can hold at this height
+// (the rows in view, one cut at each edge, and the margins), or all of them.
+// Scrolling changes which items are drawn, never how many, and the view keeps
+// an item's box by its place modulo that count: a row that comes into view
+// takes the box of the row leaving it, and a jump that replaces the whole
+// window hands every box to a new item. (With more boxes than items drawn, the
+// newcomers would take boxes no drawn item holds, which React makes anew while
+// it throws the old ones away: most of the work and garbage of a scroll.)
+function windowSize(windowHeight: number, pitch: number, overscan: number, perRow: number, wanted: number): number {
+  return Math.max(wanted, (Math.ceil(windowHeight / pitch) + 1 + 2 * overscan) * perRow);
+}
+
+// The items to draw, [first, end), always `size` of them unless the folder
+// holds fewer: the virtualizer's window, widened below it or, at the end of
+// the list, above it.
+export interface DrawnItems {
+  first: number;
+  end: number;
+  size: number;
+}
+
 export function useItemWindow(area: RefObject<HTMLDivElement | null>, view: "list" | "grid", count: number, columns: number, pitch: number) {
   const list = view === "list";
+  const perRow = list ? 1 : Math.max(1, columns);
+  const rowPitch = list ? rowHeight : pitch;
   const virtualizer = useVirtualizer<HTMLDivElement, Element>({
-    count: list ? count : Math.ceil(count / Math.max(1, columns)),
+    count: Math.ceil(count / perRow),
     getScrollElement: () => area.current,
-    estimateSize: () => (list ? rowHeight : pitch),
+    estimateSize: () => rowPitch,
     // The list's rows start under its header; the grid's under its padding.
     scrollMargin: list ? listHeaderHeight : 0,
     paddingStart: list ? 0 : gridPadding,
@@ -34,5 +57,12 @@ export function useItemWindow(area: RefObject<HTMLDivElement | null>, view: "lis
   // Every row has the same size; a new size (another view, a wider window) is
   // taken in at once rather than row by row.
   useEffect(() => virtualizer.measure(), [virtualizer, list, pitch]);
-  return virtualizer;
+
+  const rows = virtualizer.getVirtualItems();
+  const wantedFirst = rows.length === 0 ? 0 : rows[0].index * perRow;
+  const wantedEnd = rows.length === 0 ? 0 : Math.min(count, (rows[rows.length - 1].index + 1) * perRow);
+  const size = windowSize(virtualizer.scrollRect?.height || fallbackHeight, rowPitch, virtualizer.options.overscan, perRow, wantedEnd - wantedFirst);
+  const first = Math.max(0, Math.min(wantedFirst, count - size));
+  const drawn: DrawnItems = { first, end: Math.min(count, first + size), size };
+  return { virtualizer, drawn };
 }
