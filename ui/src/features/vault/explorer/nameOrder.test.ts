@@ -8,12 +8,13 @@ function names(count: number, seed: number): string[] {
     state = (state * 1103515245 + 12345) % 2147483648;
     return state % n;
   };
-  const pieces = ["a", "B", "z", "Z", "0", "007", "1", "9", "10", "99", " ", "_", "-", ".", "(", "~", "$", "é", "É", "ñ", "ß", "ø", "IMG_", "Foto ", "x"];
+  const pieces = ["a", "B", "z", "Z", "0", "007", "1", "9", "10", "99", " ", "_", "-", ".", "(", "~", "$", "é", "É", "ñ", "Ñ", "ß", "ø", "ç", "Ã", "ü", "Å", "Ő", "ı", "İ", "e\u0301", "n", "ä", "Ö", "²", "ª", "\u212a", "IMG_", "Foto ", "x"];
   return Array.from({ length: count }, () => Array.from({ length: 1 + next(5) }, () => pieces[next(pieces.length)]).join(""));
 }
 
 describe("sorting by name", () => {
-  test.each(["en", "pt-BR", "de", "es", "fr", "it"])("gives the collator's own order, ties kept in place (%s)", (locale) => {
+  // Swedish besides the page's languages: its "å", "ä" and "ö" are letters after "z".
+  test.each(["en", "pt-BR", "de", "es", "fr", "it", "sv"])("gives the collator's own order, ties kept in place (%s)", (locale) => {
     const collator = new Intl.Collator(locale, { numeric: true, sensitivity: "base" });
     const all = names(3000, locale.length * 7919);
     const items = all.map((name, i) => ({ name, i }));
@@ -28,6 +29,8 @@ describe("sorting by name", () => {
     ["case aside, earlier first on a tie", ["b", "A", "a", "B"], ["A", "a", "b", "B"]],
     ["space and punctuation before digits before letters", ["a1", "a_", "a b", "aa"], ["a b", "a_", "a1", "aa"]],
     ["accented names among plain ones", ["Ferias 2", "Férias 1", "ferias 3"], ["Férias 1", "Ferias 2", "ferias 3"]],
+    ["a name too long for a key among short ones", ["b", "a".repeat(5000), "a"], ["a", "a".repeat(5000), "b"]],
+    ["a number too long for a key", ["x" + "9".repeat(50), "x" + "1".repeat(50), "x2"], ["x2", "x" + "1".repeat(50), "x" + "9".repeat(50)]],
   ])("%s", (_, input, expected) => {
     const collator = new Intl.Collator("en", { numeric: true, sensitivity: "base" });
     expect(sortByName(input, (x) => x, collator)).toEqual(expected);
