@@ -47,7 +47,9 @@ export function useItemWindow(area: RefObject<HTMLDivElement | null>, view: "lis
     // The list's rows start under its header; the grid's under its padding.
     scrollMargin: list ? listHeaderHeight : 0,
     paddingStart: list ? 0 : gridPadding,
-    overscan: list ? 8 : 2,
+    // A wheel's notch of rows beyond each edge of the list; every row drawn is
+    // drawn again at each frame of a fast scroll, so more would only slow it.
+    overscan: list ? 3 : 2,
     initialRect: fallbackRect,
     observeElementRect: observeAreaRect,
     // Rows appear in the frame of the scroll that reveals them, without forcing
