@@ -1,8 +1,12 @@
 #include "base/json_writer.h"
 #include "base/layer.h"
 
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
 #include <array>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 
 namespace mv::base::json_out {
@@ -74,6 +78,40 @@ void key(std::string& out, std::string_view name) {
   out += '"';
   out += name;
   out += "\":";
+}
+
+std::string ascii_only(std::string_view json) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  if (json.size() > static_cast<std::size_t>(INT32_MAX)) return std::string(json);
+  out.reserve(json.size());
+  const auto* s = reinterpret_cast<const std::uint8_t*>(json.data());
+  const auto length = static_cast<std::int32_t>(json.size());
+  const auto escape = [&out](std::uint16_t unit) {
+    const char text[] = {'\\', 'u', kHex[unit >> 12], kHex[(unit >> 8) & 0xf], kHex[(unit >> 4) & 0xf], kHex[unit & 0xf]};
+    out.append(text, sizeof text);
+  };
+  std::int32_t plain_from = 0;
+  std::int32_t i = 0;
+  while (i < length) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    out.append(json.substr(static_cast<std::size_t>(plain_from), static_cast<std::size_t>(i - plain_from)));
+    UChar32 c = 0;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) c = 0xFFFD;
+    if (U_IS_BMP(c)) {
+      escape(static_cast<std::uint16_t>(c));
+    } else {
+      escape(U16_LEAD(c));
+      escape(U16_TRAIL(c));
+    }
+    plain_from = i;
+  }
+  out.append(json.substr(static_cast<std::size_t>(plain_from)));
+  return out;
 }
 
 }  // namespace mv::base::json_out

@@ -24,6 +24,13 @@ constexpr std::size_t string_bound(std::string_view text) { return text.size() *
 // rather than the bound keeps its buffer (and the wiping of it) near its length.
 std::size_t string_size(std::string_view text) noexcept;
 
+// The JSON text `json` in ASCII alone: every character past it written as a
+// \uXXXX escape (two, a surrogate pair, past U+FFFF) and every ill-formed UTF-8
+// sequence as U+FFFD. Any parser reads the same value from it. Only a string
+// can hold such characters in a JSON text, and inside one an escape means the
+// character itself.
+std::string ascii_only(std::string_view json);
+
 // Most bytes number() appends: the digits of 18446744073709551615.
 inline constexpr std::size_t kNumberBound = 20;
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/session.h"
+#include "base/json_writer.h"
 #include "base/secure.h"
 #include "host/layer.h"
 #include "host/page_origin.h"
@@ -33,6 +34,12 @@ class PendingReply {
   // waits for it. `done` runs there once the page has it.
   static void answer(std::shared_ptr<PendingReply> pending, std::string envelope,
                      std::function<void()> done = nullptr) {
+    // The engine holds a text with any character past ASCII at two bytes a
+    // character in every copy it makes on the way to the page, and the names
+    // the page parses out of it too: a listing of 100,000 files with accented
+    // names (13 MB of JSON) took the web process to 320 MiB; escaped, the same
+    // listing peaks at 283 MiB. Escaping happens here, off the main loop.
+    envelope = base::json_out::ascii_only(envelope);
     struct Answer {
       std::shared_ptr<PendingReply> pending;
       std::string envelope;

@@ -2,6 +2,7 @@
 #include "base/layer.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace mv::base {
 namespace {
@@ -31,6 +32,41 @@ TEST(JsonWriter, EscapesOnlyWhatJsonRequiresAndKnowsItsSizeExactly) {
   std::string out;
   json_out::string(out, every_byte);
   EXPECT_EQ(json_out::string_size(every_byte), out.size());
+}
+
+TEST(JsonWriter, AsciiOnlyEscapesEveryOtherCharacterAndMendsIllFormedBytes) {
+  struct Case {
+    std::string json;
+    std::string ascii;
+  };
+  const Case cases[] = {
+      {R"({"a":"plain \"text\" \u00e9","n":[1,null]})", R"({"a":"plain \"text\" \u00e9","n":[1,null]})"},
+      {R"(["Férias", "日本"])", R"(["F\u00e9rias", "\u65e5\u672c"])"},
+      {R"("😀")", R"("\ud83d\ude00")"},
+      // A lone continuation byte, a sequence cut short, an overlong form, an
+      // encoded surrogate and a byte no UTF-8 has.
+      {"\"a\x80" "b\"", R"("a\ufffdb")"},
+      {"\"\xc3\"", R"("\ufffd")"},
+      {"\"\xc0\xaf\"", R"("\ufffd\ufffd")"},
+      {"\"\xed\xa0\x80\"", R"("\ufffd\ufffd\ufffd")"},
+      {"\"\xff\"", R"("\ufffd")"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(json_out::ascii_only(c.json), c.ascii) << c.json;
+}
+
+TEST(JsonWriter, AsciiOnlyTextReadsAsTheSameValue) {
+  std::string json = "{\"files\":[";
+  for (const char* name : {"Férias 2024.jpg", "日本語.txt", "emoji 😀 and ünïcödé", "tab\there", "quote \" and \\"}) {
+    json += "{\"name\":";
+    json_out::string(json, name);
+    json += "},";
+  }
+  json.back() = ']';
+  json += '}';
+  const std::string ascii = json_out::ascii_only(json);
+  for (const char ch : ascii) EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
+  EXPECT_EQ(nlohmann::json::parse(ascii), nlohmann::json::parse(json));
 }
 
 }  // namespace
