@@ -5,7 +5,6 @@ import { spawn, execFile } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { test } from "node:test";
 import { promisify } from "node:util";
 
@@ -175,13 +174,26 @@ async function listFilesMs(n) {
   try {
     await promisify(execFile)(makeVaultBinary, ["--files", n, "--folders", Math.floor(n / 100), "--key", vaultKey], { env });
     const child = spawn(runner, [], { env, stdio: ["pipe", "pipe", "inherit"] });
-    const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
-    const call = async (cmd, args = {}) => {
-      const started = performance.now();
-      child.stdin.write(JSON.stringify({ cmd, args }) + "\n");
-      const { value } = await lines.next();
-      return [performance.now() - started, value.length];
-    };
+    // An answer ends at its line's end. Its bytes are counted, not decoded: turning
+    // 13 MB of JSON into a string and splitting it took Node longer than the
+    // runner took to answer.
+    let waiting = null;
+    let bytes = 0;
+    child.stdout.on("data", (chunk) => {
+      bytes += chunk.length;
+      if (chunk[chunk.length - 1] === 10 && waiting) {
+        const done = waiting;
+        waiting = null;
+        done(bytes);
+      }
+    });
+    const call = (cmd, args = {}) =>
+      new Promise((resolve) => {
+        const started = performance.now();
+        bytes = 0;
+        waiting = (size) => resolve([performance.now() - started, size]);
+        child.stdin.write(JSON.stringify({ cmd, args }) + "\n");
+      });
     await call("unlock", { key: vaultKey });
     const times = [];
     for (let i = 0; i < runs; i++) times.push((await call("list_files"))[0]);
