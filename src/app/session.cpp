@@ -42,7 +42,11 @@ std::expected<Request, Malformed> parse_request(std::string& text) {
 }
 
 std::string ok_envelope(std::string_view json_value) {
-  std::string out = "{\"ok\":";
+  // Sized once: a listing's answer runs to megabytes, and growing the text to
+  // take the closing brace would copy all of it into a buffer twice its size.
+  std::string out;
+  out.reserve(json_value.size() + 7);
+  out = "{\"ok\":";
   out += json_value;
   out += '}';
   return out;

@@ -80,17 +80,12 @@ void key(std::string& out, std::string_view name) {
   out += "\":";
 }
 
-std::string ascii_only(std::string_view json) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  if (json.size() > static_cast<std::size_t>(INT32_MAX)) return std::string(json);
-  out.reserve(json.size());
-  const auto* s = reinterpret_cast<const std::uint8_t*>(json.data());
-  const auto length = static_cast<std::int32_t>(json.size());
-  const auto escape = [&out](std::uint16_t unit) {
-    const char text[] = {'\\', 'u', kHex[unit >> 12], kHex[(unit >> 8) & 0xf], kHex[(unit >> 4) & 0xf], kHex[unit & 0xf]};
-    out.append(text, sizeof text);
-  };
+namespace {
+
+// Calls `plain(from, to)` for each run of ASCII bytes of `s` and `other(c)` for
+// each character past ASCII between them (U+FFFD for an ill-formed sequence).
+template <class Plain, class Other>
+void split_ascii(const std::uint8_t* s, std::int32_t length, Plain plain, Other other) {
   std::int32_t plain_from = 0;
   std::int32_t i = 0;
   while (i < length) {
@@ -98,19 +93,47 @@ std::string ascii_only(std::string_view json) {
       ++i;
       continue;
     }
-    out.append(json.substr(static_cast<std::size_t>(plain_from), static_cast<std::size_t>(i - plain_from)));
+    plain(plain_from, i);
     UChar32 c = 0;
     U8_NEXT(s, i, length, c);
-    if (c < 0) c = 0xFFFD;
-    if (U_IS_BMP(c)) {
-      escape(static_cast<std::uint16_t>(c));
-    } else {
-      escape(U16_LEAD(c));
-      escape(U16_TRAIL(c));
-    }
+    other(c < 0 ? 0xFFFD : c);
     plain_from = i;
   }
-  out.append(json.substr(static_cast<std::size_t>(plain_from)));
+  plain(plain_from, length);
+}
+
+}  // namespace
+
+std::string ascii_only(std::string_view json) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  if (json.size() > static_cast<std::size_t>(INT32_MAX)) return std::string(json);
+  const auto* s = reinterpret_cast<const std::uint8_t*>(json.data());
+  const auto length = static_cast<std::int32_t>(json.size());
+  // Measured first, so that a text of megabytes is written into one buffer of
+  // its final size.
+  std::size_t size = 0;
+  split_ascii(
+      s, length, [&size](std::int32_t from, std::int32_t to) { size += static_cast<std::size_t>(to - from); },
+      [&size](UChar32 c) { size += U_IS_BMP(c) ? 6 : 12; });
+  std::string out;
+  out.reserve(size);
+  const auto escape = [&out](std::uint16_t unit) {
+    const char text[] = {'\\', 'u', kHex[unit >> 12], kHex[(unit >> 8) & 0xf], kHex[(unit >> 4) & 0xf], kHex[unit & 0xf]};
+    out.append(text, sizeof text);
+  };
+  split_ascii(
+      s, length,
+      [&](std::int32_t from, std::int32_t to) {
+        out.append(json.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+      },
+      [&](UChar32 c) {
+        if (U_IS_BMP(c)) {
+          escape(static_cast<std::uint16_t>(c));
+        } else {
+          escape(U16_LEAD(c));
+          escape(U16_TRAIL(c));
+        }
+      });
   return out;
 }
 
