@@ -118,7 +118,8 @@ std::string ascii_only(std::string_view json) {
   std::string out;
   out.reserve(size);
   const auto escape = [&out](std::uint16_t unit) {
-    const char text[] = {'\\', 'u', kHex[unit >> 12], kHex[(unit >> 8) & 0xf], kHex[(unit >> 4) & 0xf], kHex[unit & 0xf]};
+    const char text[] = {
+        '\\', 'u', kHex[unit >> 12], kHex[(unit >> 8) & 0xf], kHex[(unit >> 4) & 0xf], kHex[unit & 0xf]};
     out.append(text, sizeof text);
   };
   split_ascii(

@@ -45,7 +45,9 @@ TEST(JsonWriter, AsciiOnlyEscapesEveryOtherCharacterAndMendsIllFormedBytes) {
       {R"("😀")", R"("\ud83d\ude00")"},
       // A lone continuation byte, a sequence cut short, an overlong form, an
       // encoded surrogate and a byte no UTF-8 has.
-      {"\"a\x80" "b\"", R"("a\ufffdb")"},
+      {"\"a\x80"
+       "b\"",
+       R"("a\ufffdb")"},
       {"\"\xc3\"", R"("\ufffd")"},
       {"\"\xc0\xaf\"", R"("\ufffd\ufffd")"},
       {"\"\xed\xa0\x80\"", R"("\ufffd\ufffd\ufffd")"},
