@@ -2,114 +2,17 @@
 
 #include <cassert>
 #include <chrono>
-#include <limits>
-
-#include <nlohmann/json.hpp>
 
 #include "base/base64.h"
 #include "base/json_writer.h"
 #include "base/messages.h"
 #include "format/crypto.h"
-#include "format/ids.h"
+#include "format/index_reader.h"
 #include "format/layer.h"
 #include "platform/file_io.h"
 
 namespace mv::format {
 namespace {
-
-using nlohmann::json;
-
-// Reading rules: each helper answers false when the member breaks them.
-bool read_u64(const json& object, const char* name, std::uint64_t& out, std::optional<std::uint64_t> fallback) {
-  const auto it = object.find(name);
-  if (it == object.end()) {
-    if (!fallback) return false;
-    out = *fallback;
-    return true;
-  }
-  if (!it->is_number_unsigned()) return false;
-  out = it->get<std::uint64_t>();
-  return true;
-}
-
-bool read_string(json& object, const char* name, std::string& out) {
-  const auto it = object.find(name);
-  if (it == object.end() || !it->is_string()) return false;
-  out = std::move(it->get_ref<std::string&>());
-  return true;
-}
-
-bool read_secret(json& object, const char* name, SecretString& out) {
-  std::string text;
-  if (!read_string(object, name, text)) return false;
-  out = SecretString(std::move(text));
-  return true;
-}
-
-// Missing or null means absent.
-bool read_optional_string(json& object, const char* name, std::optional<std::string>& out) {
-  const auto it = object.find(name);
-  if (it == object.end() || it->is_null()) {
-    out.reset();
-    return true;
-  }
-  if (!it->is_string()) return false;
-  out = std::move(it->get_ref<std::string&>());
-  return true;
-}
-
-std::optional<Folder> read_folder(json& j) {
-  if (!j.is_object()) return std::nullopt;
-  Folder folder;
-  if (!read_string(j, "id", folder.id) || !read_string(j, "name", folder.name) ||
-      !read_optional_string(j, "parent", folder.parent) || !read_u64(j, "created", folder.created, 0))
-    return std::nullopt;
-  return folder;
-}
-
-std::optional<Entry> read_entry(json& j) {
-  if (!j.is_object()) return std::nullopt;
-  Entry entry;
-  if (!read_string(j, "id", entry.id) || !read_secret(j, "name", entry.name) ||
-      !read_u64(j, "size", entry.size, std::nullopt) || !read_secret(j, "key", entry.key) ||
-      !read_u64(j, "added", entry.added, std::nullopt) || !read_u64(j, "modified", entry.modified, 0) ||
-      !read_optional_string(j, "folder", entry.folder))
-    return std::nullopt;
-  // The id names the blob's file; anything else could name a path elsewhere.
-  if (!is_well_formed_id(entry.id)) return std::nullopt;
-  return entry;
-}
-
-bool read_entries(json& array, std::vector<Entry>& out) {
-  if (!array.is_array()) return false;
-  out.reserve(array.size());
-  for (json& item : array) {
-    auto entry = read_entry(item);
-    if (!entry) return false;
-    out.push_back(std::move(*entry));
-  }
-  return true;
-}
-
-std::optional<Index> read_current_layout(json& root) {
-  if (!root.is_object()) return std::nullopt;
-  Index index;
-  std::uint64_t version = 0;
-  if (!read_u64(root, "version", version, std::nullopt) || version > std::numeric_limits<std::uint32_t>::max())
-    return std::nullopt;
-  index.version = static_cast<std::uint32_t>(version);
-  const auto folders = root.find("folders");
-  const auto entries = root.find("entries");
-  if (folders == root.end() || !folders->is_array() || entries == root.end()) return std::nullopt;
-  index.folders.reserve(folders->size());
-  for (json& item : *folders) {
-    auto folder = read_folder(item);
-    if (!folder) return std::nullopt;
-    index.folders.push_back(std::move(*folder));
-  }
-  if (!read_entries(*entries, index.entries)) return std::nullopt;
-  return index;
-}
 
 // The stored form of a folder. It happens to be the page's folder object too,
 // but it is the index's own: the page's form may change, the stored one not.
@@ -196,16 +99,7 @@ SecretString serialize_index(const Index& index) {
   return SecretString(std::move(out));
 }
 
-std::optional<Index> parse_index(std::string_view json_text) {
-  json root = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) return std::nullopt;
-  if (root.is_array()) {
-    Index index;  // the earlier layout: entries only, read as version 2
-    if (!read_entries(root, index.entries)) return std::nullopt;
-    return index;
-  }
-  return read_current_layout(root);
-}
+std::optional<Index> parse_index(std::string_view json_text) { return read_index_text(json_text); }
 
 Result<Index> load_index(const std::filesystem::path& vault_dir, const Key32& master_key) {
   const auto path = vault_dir / kIndexFileName;
