@@ -141,9 +141,9 @@ class IndexReader {
         frames_.push_back(Frame::entry);
         return true;
       default:
-        // An object where a known member wants something else breaks it;
-        // anywhere else it is passed over.
-        mark_current(Slot::bad);
+        // An object where a known member wants something else breaks it, as
+        // any value of the wrong kind would; anywhere else it is passed over.
+        value({Value::Kind::other});
         frames_.push_back(Frame::skipped);
         return true;
     }
@@ -166,7 +166,7 @@ class IndexReader {
       frames_.push_back(Frame::entry_list);
       return true;
     }
-    mark_current(Slot::bad);
+    value({Value::Kind::other});
     frames_.push_back(Frame::skipped);
     return true;
   }
@@ -284,41 +284,6 @@ class IndexReader {
       default: break;
     }
     return true;
-  }
-
-  // The member (or list item) a container now opening stands for gets `slot`.
-  void mark_current(Slot slot) {
-    switch (frames_.back()) {
-      case Frame::root_object:
-        if (member_ == Member::version) version_ = slot;
-        if (member_ == Member::folders) folders_ = {{}, slot};
-        if (member_ == Member::entries) entries_ = {{}, slot};
-        break;
-      case Frame::folder_list: folders_.state = slot; break;
-      case Frame::entry_list: entries_.state = slot; break;
-      case Frame::folder:
-        switch (member_) {
-          case Member::id: folder_.id = slot; break;
-          case Member::name: folder_.name = slot; break;
-          case Member::parent: folder_.parent = slot; break;
-          case Member::created: folder_.created = slot; break;
-          default: break;
-        }
-        break;
-      case Frame::entry:
-        switch (member_) {
-          case Member::id: entry_.id = slot; break;
-          case Member::name: entry_.name = slot; break;
-          case Member::size: entry_.size = slot; break;
-          case Member::key: entry_.key = slot; break;
-          case Member::added: entry_.added = slot; break;
-          case Member::modified: entry_.modified = slot; break;
-          case Member::folder: entry_.folder = slot; break;
-          default: break;
-        }
-        break;
-      case Frame::skipped: break;
-    }
   }
 
   bool end_container() {
