@@ -19,8 +19,13 @@
 //   STEPS_ENV="K=V ..."  environment for the app and its web process
 //   STEPS_HEAP_STATS=1   after the scroll, the C library's heap statistics of
 //                        the web process (malloc_stats through gdb), per arena
+//   STEPS_SMAPS=DIR      a copy of the web process's /proc/PID/smaps after each
+//                        step, in DIR as NN-step.smaps (to tell which mappings grew)
+//   STEPS_GC=1           at the end, 20 million objects made and dropped by a
+//                        script, which makes the engine collect: what it then
+//                        gives back was garbage it had not yet collected
 import { execFile, execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { test } from "node:test";
 import { promisify } from "node:util";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -71,7 +76,24 @@ test(`the web process's memory step by step (${mode}, ${files} files)`, { timeou
   const app = await startApp("memory-steps", { env });
   const d = app.driver;
   await d.manage().setTimeouts({ script: 300000 });
-  const log = (what) => console.log(`${what.padEnd(36)} ${memory(app)}`);
+  // Garbage made by the page itself until the engine collects (STEPS_GC=1):
+  // tells what a collection would give back from what is still held.
+  const forceCollection = async () => {
+    if (!process.env.STEPS_GC) return;
+    await d.executeScript("for (let r = 0; r < 20; r++) { const a = []; for (let i = 0; i < 1e6; i++) a.push({ i }); }");
+    log("20 million objects made and dropped");
+    await sleep(5000);
+    log("5 s later");
+  };
+  let step = 0;
+  const log = (what) => {
+    console.log(`${what.padEnd(36)} ${memory(app)}`);
+    const dir = process.env.STEPS_SMAPS;
+    if (!dir) return;
+    mkdirSync(dir, { recursive: true });
+    const name = `${String(++step).padStart(2, "0")}-${what.replace(/[^a-z0-9]+/gi, "-")}`;
+    for (const pid of app.webProcesses()) writeFileSync(`${dir}/${name}-${pid}.smaps`, readFileSync(`/proc/${pid}/smaps`));
+  };
   try {
     await d.executeScript("localStorage.setItem('vq-lang', 'en')");
     log("started");
@@ -138,6 +160,8 @@ test(`the web process's memory step by step (${mode}, ${files} files)`, { timeou
       }
       await sleep(10000);
       log("10 s later");
+      if (process.env.STEPS_HEAP_STATS) heapStats(app);
+      await forceCollection();
       return;
     }
 
@@ -170,6 +194,7 @@ test(`the web process's memory step by step (${mode}, ${files} files)`, { timeou
     await sleep(Number(process.env.STEPS_REST_MS ?? 10000));
     log(`${Number(process.env.STEPS_REST_MS ?? 10000) / 1000} s later`);
     if (process.env.STEPS_HEAP_STATS) heapStats(app);
+    await forceCollection();
     await d.executeScript("document.body.innerHTML = ''");
     await sleep(5000);
     log("page emptied, 5 s later");

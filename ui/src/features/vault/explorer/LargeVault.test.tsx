@@ -87,7 +87,7 @@ describe("a folder of thousands of files", () => {
     ["grid", 0, 3003],
     ["grid", 3003, 3010],
     ["grid", 3003, 4445],
-  ] as const)("%s: scrolling from item %i to item %i hands the boxes that left the view to the items that came in, rather than making new ones", async (view, from, to) => {
+  ] as const)("%s: scrolling from item %i to item %i hands the boxes that left the view to the items that came in, rather than making or moving boxes", async (view, from, to) => {
     localStorage.setItem("vq-view", view);
     const { scrollTo } = setup(listing);
     await screen.findByText("IMG_00000.jpg");
@@ -95,21 +95,30 @@ describe("a folder of thousands of files", () => {
     const grid = gridGeometry(listing.files.length, { top: 0, height: 0, width: 0 });
     const offset = (index: number) => (view === "list" ? listHeaderHeight + rowHeight * index : gridPadding + grid.pitch * Math.floor(index / grid.columns));
     const boxes = () => [...document.querySelectorAll(view === "list" ? ".row" : ".tile")];
+    const inItemOrder = (found: Element[]) => {
+      const places = found.map((box) => Number(box.getAttribute("data-key")?.slice(3)));
+      return places.every((place, i) => i === 0 || place > places[i - 1]);
+    };
     const boxOf = (index: number) => screen.getByText(`IMG_${pad(index)}.jpg`).closest(view === "list" ? ".row" : ".tile");
+    // Both scrolls are read before the view rests: while it scrolls, no box
+    // moves in the page.
     if (from > 0) {
       scrollTo(offset(from));
-      await screen.findByText(`IMG_${pad(from)}.jpg`);
+      expect(boxOf(from)?.getAttribute("data-key")).toBe(`f:p${from}`);
     }
     const before = boxes();
     scrollTo(offset(to));
-    await screen.findByText(`IMG_${pad(to)}.jpg`);
     const after = boxes();
+    await screen.findByText(`IMG_${pad(to)}.jpg`);
     // Boxes go by their place modulo the most the window holds: every box drawn
     // before shows an item again, where a box per item would leave none of them.
     expect(after.length).toBeLessThan(view === "list" ? 60 : 120);
     expect(after.length).toBeGreaterThanOrEqual(before.length);
     expect(before.filter((box) => !after.includes(box))).toEqual([]);
+    expect(after.filter((box) => before.includes(box))).toEqual(before);
     expect(boxOf(to)?.getAttribute("data-key")).toBe(`f:p${to}`);
+    // At rest the page holds them in the items' order again, for Tab and screen readers.
+    await waitFor(() => expect(inItemOrder(boxes())).toBe(true));
   });
 
   test("thumbnails are asked only for rows in view, a few at a time; rows scrolled away before their turn are never asked", async () => {

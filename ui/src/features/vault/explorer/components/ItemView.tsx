@@ -2,7 +2,7 @@ import { useEffect, useSyncExternalStore, type RefObject } from "react";
 import type { Messages } from "../../../../lib/i18n/messages";
 import { isImage } from "../fileTypes";
 import type { LocaleFormat } from "../format";
-import { useItemWindow } from "../hooks/useItemWindow";
+import { inBoxOrder, useItemWindow } from "../hooks/useItemWindow";
 import { gridGap, gridPadding, rowHeight, type GridGeometry } from "../layout";
 import type { FolderId, FolderObj, VisibleItem } from "../model";
 import { placeOf } from "../search";
@@ -55,6 +55,13 @@ export function ItemView({ t, fmt, view, items, area, grid, sort, selected, drop
   // (see useItemWindow): a scroll changes the boxes' text instead of making new
   // boxes, and garbage for the engine to collect, at every frame.
   const slot = (index: number) => index % slots;
+  // While the view scrolls, each box also keeps its place among the others in
+  // the page. Listed in the items' order, the boxes would rotate at every frame
+  // and React would move them, and the engine rebuilds the layout and style of
+  // every box it moves: most of what a scroll leaves it to collect, and a peak
+  // of about 100 MiB over a scroll of 100,000 rows. At rest they are put back
+  // in the items' order, the order the Tab key and assistive technology follow.
+  const arrange = <T,>(boxes: T[]) => (resting ? boxes : inBoxOrder(boxes, first, slots));
 
   const common = (item: VisibleItem) => ({
     item,
@@ -71,28 +78,28 @@ export function ItemView({ t, fmt, view, items, area, grid, sort, selected, drop
       <div role="grid" className="list" aria-rowcount={items.length + 1}>
         <ListHeader t={t} sort={sort} onSort={onSort} />
         <div className="list-body" style={{ height: items.length * rowHeight }}>
-          {shown.map((item, i) => (
-            <ListRow key={slot(first + i)} {...common(item)} top={(first + i) * rowHeight} />
-          ))}
+          {arrange(shown.map((item, i) => <ListRow key={slot(first + i)} {...common(item)} top={(first + i) * rowHeight} />))}
         </div>
       </div>
     );
   }
   return (
     <div role="grid" className="grid" style={{ height: grid.totalHeight }}>
-      {shown.map((item, i) => {
-        const at = first + i;
-        return (
-          <Tile
-            key={slot(at)}
-            {...common(item)}
-            top={gridPadding + Math.floor(at / grid.columns) * grid.pitch}
-            left={gridPadding + (at % grid.columns) * (grid.tileWidth + gridGap)}
-            width={grid.tileWidth}
-            height={grid.tileHeight}
-          />
-        );
-      })}
+      {arrange(
+        shown.map((item, i) => {
+          const at = first + i;
+          return (
+            <Tile
+              key={slot(at)}
+              {...common(item)}
+              top={gridPadding + Math.floor(at / grid.columns) * grid.pitch}
+              left={gridPadding + (at % grid.columns) * (grid.tileWidth + gridGap)}
+              width={grid.tileWidth}
+              height={grid.tileHeight}
+            />
+          );
+        }),
+      )}
     </div>
   );
 }

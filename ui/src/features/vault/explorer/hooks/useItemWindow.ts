@@ -36,6 +36,14 @@ export interface DrawnItems {
   size: number;
 }
 
+// The drawn items' boxes, given in the items' order from `first`, put in the
+// order of their boxes: the item at `first + i` goes to place `(first + i) % size`.
+export function inBoxOrder<T>(boxes: T[], first: number, size: number): T[] {
+  const ordered = new Array<T>(boxes.length);
+  for (let i = 0; i < boxes.length; i++) ordered[(first + i) % size] = boxes[i];
+  return ordered;
+}
+
 export function useItemWindow(area: RefObject<HTMLDivElement | null>, view: "list" | "grid", count: number, columns: number, pitch: number) {
   const list = view === "list";
   const perRow = list ? 1 : Math.max(1, columns);
