@@ -166,7 +166,9 @@ async function searchLatency(app, text) {
   );
 }
 
-// list_files through the headless runner on vaults of growing size.
+// list_files through the headless runner on vaults of growing size: the
+// median time until the answer starts (the command done) and until the bench
+// has read all of it.
 async function listFilesMs(n) {
   const root = mkdtempSync(join(tmpdir(), "mv-bench-list-"));
   const env = { ...process.env, XDG_DATA_HOME: join(root, "data"), XDG_RUNTIME_DIR: join(root, "run") };
@@ -176,10 +178,13 @@ async function listFilesMs(n) {
     const child = spawn(runner, [], { env, stdio: ["pipe", "pipe", "inherit"] });
     // An answer ends at its line's end. Its bytes are counted, not decoded: turning
     // 13 MB of JSON into a string and splitting it took Node longer than the
-    // runner took to answer.
+    // runner took to answer. The runner writes an answer once it is whole, so its
+    // first bytes tell when the command was done; the rest is the pipe and Node.
     let waiting = null;
     let bytes = 0;
+    let firstByte = 0;
     child.stdout.on("data", (chunk) => {
+      if (bytes === 0) firstByte = performance.now();
       bytes += chunk.length;
       if (chunk[chunk.length - 1] === 10 && waiting) {
         const done = waiting;
@@ -191,15 +196,15 @@ async function listFilesMs(n) {
       new Promise((resolve) => {
         const started = performance.now();
         bytes = 0;
-        waiting = (size) => resolve([performance.now() - started, size]);
+        waiting = () => resolve({ answered: firstByte - started, read: performance.now() - started });
         child.stdin.write(JSON.stringify({ cmd, args }) + "\n");
       });
     await call("unlock", { key: vaultKey });
     const times = [];
-    for (let i = 0; i < runs; i++) times.push((await call("list_files"))[0]);
+    for (let i = 0; i < runs; i++) times.push(await call("list_files"));
     child.stdin.end();
     await new Promise((r) => child.on("exit", r));
-    return median(times);
+    return { answered: median(times.map((x) => x.answered)), read: median(times.map((x) => x.read)) };
   } finally {
     rmSync(root, { recursive: true, force: true });
   }
@@ -299,11 +304,11 @@ test(`the explorer with ${files} files`, { timeout: 1800000 }, async (t) => {
     const sizes = [files / 10, files / 2, files].map(Math.round);
     const per = [];
     for (const n of sizes) {
-      const ms = await listFilesMs(n);
+      const { answered: ms, read } = await listFilesMs(n);
       per.push(ms / n);
-      t.diagnostic(`list_files at ${n} files: ${ms.toFixed(1)} ms (${((1000 * ms) / n).toFixed(3)} ms per 1000 files)`);
+      t.diagnostic(`list_files at ${n} files: answered after ${ms.toFixed(1)} ms (${((1000 * ms) / n).toFixed(3)} ms per 1000 files), read whole by the bench after ${read.toFixed(1)} ms`);
     }
-    report(`list_files at ${files} files (runner, median)`, per.at(-1) * files, "ms", 48 * 1.5, "lower");
+    report(`list_files at ${files} files (runner, answered, median)`, per.at(-1) * files, "ms", 48 * 1.5, "lower");
     report("list_files cost per file, largest / smallest vault (linear ≈ 1)", per.at(-1) / per[0], "x", 1.5, "lower");
   }
   console.log("\n" + figures.join("\n"));
