@@ -45,13 +45,13 @@ bool has_render_node() {
 }
 
 // The page's web process gives memory back by itself only when it passes a
-// share of the machine's memory (up to gigabytes). A vault of 100,000 files
-// leaves it 130-160 MiB of its own at rest, and each scroll through such a
-// folder adds 100-300 MiB of caches and garbage on top. Told of a budget, the
+// share of the machine's memory (up to gigabytes). Told of a budget, the
 // engine looks every few seconds: past a third of it, it empties its caches;
-// past half, it also collects the script heap and returns freed memory.
-// Measured with a 100,000-file folder listed and scrolled, the peak fell from
-// 520-600 to 410-485 MiB (bench/explorer.sh).
+// past half, it also releases what it counts as critical. Measured when a
+// scroll through 100,000 files still left 100-300 MiB of caches and garbage,
+// the peak fell from 520-600 to 410-485 MiB (bench/explorer.sh). It does not
+// make the engine collect the script heap at rest: what a scroll leaves for
+// collection waits for the page's next burst of work (bench/README.md).
 WebKitWebContext* new_web_context() {
   constexpr guint kMemoryBudgetMiB = 300;
   constexpr gdouble kPollSeconds = 3;
