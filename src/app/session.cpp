@@ -7,6 +7,7 @@
 #include "base/json_writer.h"
 #include "base/secure.h"
 #include "platform/process_guard.h"
+#include "platform/scratch_memory.h"
 
 namespace mv::app {
 
@@ -46,6 +47,7 @@ std::string ok_envelope(std::string_view json_value) {
   // take the closing brace would copy all of it into a buffer twice its size.
   std::string out;
   out.reserve(json_value.size() + 7);
+  prefer_big_pages(out.data(), out.capacity());
   out = "{\"ok\":";
   out += json_value;
   out += '}';

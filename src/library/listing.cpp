@@ -4,6 +4,7 @@
 
 #include "base/json_writer.h"
 #include "library/layer.h"
+#include "platform/scratch_memory.h"
 
 namespace mv::library {
 namespace {
@@ -48,6 +49,7 @@ Listing copy_listing(const Index& index) {
   Listing listing;
   listing.folders = index.folders;
   listing.files.reserve(index.entries.size());
+  prefer_big_pages(listing.files.data(), listing.files.capacity() * sizeof(FileView));
   for (auto it = index.entries.rbegin(); it != index.entries.rend(); ++it) listing.files.push_back(file_view(*it));
   return listing;
 }
@@ -62,6 +64,9 @@ std::string write_listing(const Listing& listing) {
         kFileOverhead + json_out::string_size(f.id) + json_out::string_size(f.name.view()) + optional_size(f.folder);
   std::string out;
   out.reserve(bound);
+  // Megabytes for a large vault, written once: in 2 MiB pages, a few faults
+  // instead of thousands (a first listing after an unlock paid for them all).
+  prefer_big_pages(out.data(), out.capacity());
   out += '{';
   json_out::key(out, "folders");
   out += '[';
