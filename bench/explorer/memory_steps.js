@@ -76,15 +76,6 @@ test(`the web process's memory step by step (${mode}, ${files} files)`, { timeou
   const app = await startApp("memory-steps", { env });
   const d = app.driver;
   await d.manage().setTimeouts({ script: 300000 });
-  // Garbage made by the page itself until the engine collects (STEPS_GC=1):
-  // tells what a collection would give back from what is still held.
-  const forceCollection = async () => {
-    if (!process.env.STEPS_GC) return;
-    await d.executeScript("for (let r = 0; r < 20; r++) { const a = []; for (let i = 0; i < 1e6; i++) a.push({ i }); }");
-    log("20 million objects made and dropped");
-    await sleep(5000);
-    log("5 s later");
-  };
   let step = 0;
   const log = (what) => {
     console.log(`${what.padEnd(36)} ${memory(app)}`);
@@ -93,6 +84,15 @@ test(`the web process's memory step by step (${mode}, ${files} files)`, { timeou
     mkdirSync(dir, { recursive: true });
     const name = `${String(++step).padStart(2, "0")}-${what.replace(/[^a-z0-9]+/gi, "-")}`;
     for (const pid of app.webProcesses()) writeFileSync(`${dir}/${name}-${pid}.smaps`, readFileSync(`/proc/${pid}/smaps`));
+  };
+  // Garbage made by the page itself until the engine collects (STEPS_GC=1):
+  // tells what a collection would give back from what is still held.
+  const forceCollection = async () => {
+    if (!process.env.STEPS_GC) return;
+    await d.executeScript("for (let r = 0; r < 20; r++) { const a = []; for (let i = 0; i < 1e6; i++) a.push({ i }); }");
+    log("20 million objects made and dropped");
+    await sleep(5000);
+    log("5 s later");
   };
   try {
     await d.executeScript("localStorage.setItem('vq-lang', 'en')");
