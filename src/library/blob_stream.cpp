@@ -53,7 +53,6 @@ Result<NoncePrefix> write_stream_header(FileSink& out) {
 // Forces the written stream to the disk, closes it and finishes its digest.
 Status end_stream(FileSink& out, UniqueFd& fd, PlaintextDigest& digest, StreamWritten& written) {
   if (!out.flush()) return fail(msg::writeFail);
-  if (!out.finish()) return fail(msg::io);  // an early sync failed
   if (!sync_file(fd.get())) return fail(msg::io);
   if (!fd.close()) return fail(msg::io);
   if (!digest.finish(written.digest)) return fail(msg::protectFail);

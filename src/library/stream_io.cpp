@@ -50,11 +50,6 @@ IoStatus FileSink::write(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-IoStatus FileSink::finish() {
-  if (auto flushed = flush(); !flushed) return flushed;
-  return early_sync_.finish();
-}
-
 IoStatus FileSink::flush() {
   if (used_ == 0) return {};
   auto written = write_through(std::span<const std::uint8_t>(buffer_.data(), used_));
@@ -76,7 +71,6 @@ IoStatus FileSink::write_through(std::span<const std::uint8_t> bytes) {
       dropped_ = handed_over_;
     }
     handed_over_ = written_;
-    return early_sync_.reached(handed_over_);
   }
   return {};
 }

@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "base/secure.h"
-#include "library/early_sync.h"
 #include "library/layer.h"
 #include "platform/file_io.h"
 
@@ -91,20 +90,16 @@ class DiscardSink final : public StreamSink {
 //
 // With write_early or drop_behind, the data written so far is handed to the
 // disk every few MiB instead of all at the closing fsync, so that the disk works
-// while the caller is still encrypting or decrypting, and a large file is synced
-// as it grows (EarlySync). For files that will be synced; the descriptor must
-// stay open until the sink is finished or destroyed.
+// while the caller is still encrypting or decrypting. For files that will be synced.
 class FileSink final : public StreamSink {
  public:
   static constexpr std::size_t kBufferSize = 8 * 1024;
-  explicit FileSink(int fd, CachePolicy cache = CachePolicy::keep) noexcept : fd_(fd), cache_(cache), early_sync_(fd) {}
+  explicit FileSink(int fd, CachePolicy cache = CachePolicy::keep) noexcept : fd_(fd), cache_(cache) {}
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
   ~FileSink() override { wipe(buffer_.data(), buffer_.size()); }
   IoStatus write(std::span<const std::uint8_t> bytes) override;
-  // Flushes and ends the early syncs; fails if one of them failed. The caller's
-  // closing sync follows.
-  IoStatus finish() override;
+  IoStatus finish() override { return flush(); }
   IoStatus flush();
 
  private:
@@ -117,7 +112,6 @@ class FileSink final : public StreamSink {
   std::uint64_t dropped_ = 0;      // bytes on the disk and out of the cache
   std::size_t used_ = 0;
   std::array<std::uint8_t, kBufferSize> buffer_{};
-  EarlySync early_sync_;  // last: its thread stops before the rest goes
 };
 
 // Appends to a wiping memory buffer.

@@ -81,11 +81,6 @@ IoStatus sync_file(int fd) {
   return {};
 }
 
-IoStatus sync_file_data(int fd) {
-  if (::fdatasync(fd) != 0) return std::unexpected(last_error());
-  return {};
-}
-
 IoStatus rename_file(const fs::path& from, const fs::path& to) {
   if (has_nul(from) || has_nul(to)) return std::unexpected(invalid());
   if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());

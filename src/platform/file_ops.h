@@ -56,9 +56,6 @@ std::expected<std::size_t, std::error_code> read_some(int fd, std::span<std::uin
 
 // Forces the file's data and metadata to storage.
 IoStatus sync_file(int fd);
-// Forces the file's data and its length to storage, not its times: enough to
-// read back what was written so far after a crash.
-IoStatus sync_file_data(int fd);
 
 IoStatus rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 IoStatus remove_file(const std::filesystem::path& path);

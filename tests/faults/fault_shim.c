@@ -6,10 +6,6 @@
  * step is logged to MV_FAULT_LOG as "number step path", so a harness learns how
  * many points there are and which one failed.
  *
- * With MV_FAULT_ONLY=STEP, only steps of that kind are numbered, counted and
- * logged, so that a step taken on a thread of its own has the same number in
- * every run. fdatasync is its own kind, "fdatasync".
- *
  * With MV_FAULT_NO_THREADS_AFTER=TEXT, once a file whose path contains TEXT is
  * opened for writing below the root, every new thread is refused (EAGAIN, as
  * when a process has reached its limit); each refusal is logged as
@@ -42,7 +38,6 @@ static long g_count;
 static unsigned char g_tracked[MAX_TRACKED_FD];
 static char g_fd_path[64][256]; /* path of tracked fds below 64, for the log */
 static const char* g_no_threads_after;
-static const char* g_only;
 static int g_refuse_threads;
 
 __attribute__((constructor)) static void fault_init(void) {
@@ -51,7 +46,6 @@ __attribute__((constructor)) static void fault_init(void) {
   const char* at = getenv("MV_FAULT_AT");
   if (at) g_fail_at = atol(at);
   g_no_threads_after = getenv("MV_FAULT_NO_THREADS_AFTER");
-  g_only = getenv("MV_FAULT_ONLY");
   const char* log = getenv("MV_FAULT_LOG");
   if (log) g_log_fd = (int)syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 }
@@ -60,7 +54,6 @@ static int below_root(const char* path) { return g_root_len && path && strncmp(p
 
 /* Counts one step; returns nonzero when this step must fail. */
 static int step(const char* what, const char* path) {
-  if (g_only && strcmp(what, g_only) != 0) return 0;
   long n = __atomic_add_fetch(&g_count, 1, __ATOMIC_SEQ_CST);
   if (g_log_fd >= 0) {
     char line[512];
@@ -187,7 +180,7 @@ int fsync(int fd) {
 int fdatasync(int fd) {
   typedef int (*fdatasync_t)(int);
   REAL(fdatasync, fdatasync_t);
-  if (tracked(fd) && step("fdatasync", fd_path(fd))) {
+  if (tracked(fd) && step("fsync", fd_path(fd))) {
     errno = EIO;
     return -1;
   }
