@@ -127,9 +127,9 @@ TEST_F(FilesFolder, EveryStrayIsReportedAsTextAndRemovedByTheNameReported) {
   ])"));
 
   // Names no stray has, or ones that would reach past the folder.
-  for (const std::string& refused : {std::string("%ff%fe.part"), std::string("%FF%2F..%2Findex.vq"),
-                                     std::string("%FF/../../index.vq"), std::string("%FF%00.part"),
-                                     std::string("%FF\0.part", 9), std::string("%46%FF%FE.part")}) {
+  for (const std::string& refused :
+       {std::string("%ff%fe.part"), std::string("%FF%2F..%2Findex.vq"), std::string("%FF/../../index.vq"),
+        std::string("%FF%00.part"), std::string("%FF\0.part", 9), std::string("%46%FF%FE.part")}) {
     SCOPED_TRACE(refused);
     EXPECT_EQ(runner_.call("remove_stray_file", {{"file", refused}}).message(), msg::notFound);
   }

@@ -22,9 +22,9 @@ TEST(NameBytes, EachNameIsToldAsValidTextAndTakenBackExactly) {
       {"caf\xc3\xa9.vq", "caf\xc3\xa9.vq", "caf\xc3\xa9.vq"},
       {"\xff\xfe.part", "%FF%FE.part", "\xef\xbf\xbd\xef\xbf\xbd.part"},
       {"50%\xff.part", "50%25%FF.part", "50%\xef\xbf\xbd.part"},
-      {"caf\xc3\xa9\xc3.part", "caf\xc3\xa9%C3.part", "caf\xc3\xa9\xef\xbf\xbd.part"},  // cut sequence
+      {"caf\xc3\xa9\xc3.part", "caf\xc3\xa9%C3.part", "caf\xc3\xa9\xef\xbf\xbd.part"},       // cut sequence
       {"\xed\xa0\x80.part", "%ED%A0%80.part", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.part"},  // a surrogate
-      {"\xc0\xaf.part", "%C0%AF.part", "\xef\xbf\xbd\xef\xbf\xbd.part"},  // an overlong "/"
+      {"\xc0\xaf.part", "%C0%AF.part", "\xef\xbf\xbd\xef\xbf\xbd.part"},                     // an overlong "/"
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
