@@ -77,8 +77,8 @@ Problem stray_problem(ProblemKind kind, const std::string& name) {
 // The name in the files folder that a reported `file` stands for. A name
 // that is there under exactly that text wins over an escaped form.
 std::optional<std::string> stray_name_of(const HeldFolder& files, std::string_view file) {
-  if (file.find('\0') == std::string_view::npos && facts_of_name(files.path() / std::string(file)))
-    return std::string(file);
+  const bool plain = file.find('/') == std::string_view::npos && file.find('\0') == std::string_view::npos;
+  if (plain && facts_of_name(files.path() / std::string(file))) return std::string(file);
   return name_from_text(file);
 }
 
