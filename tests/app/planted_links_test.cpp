@@ -61,7 +61,7 @@ TEST(PlantedLinks, ASaveNeverWritesThroughAHardLinkAtItsTransientName) {
 
     const auto saved = c.save();
     EXPECT_TRUE(saved.ok) << saved.message();
-    EXPECT_EQ(test::read_text(users_file), kUsersText);
+    EXPECT_TRUE(test::read_text(users_file) == kUsersText) << "the user's file was overwritten";
     EXPECT_FALSE(fs::exists(fs::symlink_status(c.transient))) << "the transient name was renamed into place";
     fs::remove(users_file);
   }
