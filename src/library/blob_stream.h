@@ -40,8 +40,8 @@ class StreamFollower {
   virtual Status reached(std::uint64_t bytes, bool complete) = 0;
 };
 
-// Writes the whole source as a protected stream at `destination` (created 0600 or
-// truncated) and forces it to the disk. On failure the partial destination is
+// Writes the whole source as a protected stream at `destination` (created 0600 as
+// a new file; what stood under the name is unlinked) and forces it to the disk. On failure the partial destination is
 // left for the caller to remove. A follower hears of every chunk as soon as it
 // is in the file, and of the whole stream before the closing sync, so that its
 // work overlaps that wait; the caller's thread then takes the digest itself.

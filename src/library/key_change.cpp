@@ -20,6 +20,12 @@ bool same_key(const Key32& a, const Key32& b) noexcept {
   return diff == 0;
 }
 
+// True when "vault.json" on the disk now holds exactly `text`.
+bool header_on_disk_is(const std::filesystem::path& vault_dir, std::string_view text) {
+  auto on_disk = read_whole_file(vault_dir / kHeaderFileName, kHeaderMaxBytes);
+  return on_disk && on_disk->view() == text;
+}
+
 }  // namespace
 
 Status change_key(OpenVault& vault, SecretString& old_key, SecretString& new_key) {
@@ -50,7 +56,11 @@ Status change_key(OpenVault& vault, SecretString& old_key, SecretString& new_key
   if (auto written = write_header(vault.vault_dir, *header); !written) {
     // The rename may have happened before the folder sync failed; the answer
     // says the key did not change, so the old header goes back in place.
-    (void)write_atomic(vault.vault_dir / kHeaderFileName, before->span());
+    if (write_atomic(vault.vault_dir / kHeaderFileName, before->span())) return written;
+    // That failed too. The answer must name the key that opens the vault now,
+    // and the header on the disk is what decides it: if the new one stayed,
+    // the change is done.
+    if (header_on_disk_is(vault.vault_dir, serialize_header(*header))) return {};
     return written;
   }
   return {};

@@ -13,7 +13,8 @@ namespace mv::library {
 // derived from `new_key` with a fresh salt, a fresh nonce and the current
 // default Argon2id parameters, and replaces "vault.json" through its transient
 // name. When this fails the old key still opens the vault; after it succeeds
-// only the new one does. Both key texts are wiped in every outcome.
+// only the new one does (a failure that could not put the old header back, with
+// the new one on the disk, is a success). Both key texts are wiped in every outcome.
 Status change_key(OpenVault& vault, SecretString& old_key, SecretString& new_key);
 
 }  // namespace mv::library

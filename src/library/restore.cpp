@@ -20,20 +20,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Steps 6 to 8: the transient file holds the whole plaintext on the disk.
-Status write_transient(const fs::path& transient, const fs::path& blob, const Key32& key, std::string_view id,
-                       std::uint64_t size, Watch& watch) {
+// Where the plaintext is written until it is complete: a file with no name
+// where the file system can make one, so that a process killed mid-way leaves
+// nothing behind; else a file under the transient name.
+struct TransientFile {
+  UniqueFd fd;
+  bool named = false;
+};
+
+Result<TransientFile> create_transient(const fs::path& folder, const fs::path& transient) {
   // The restored file holds what the user protected: private until they change it.
+  auto unnamed = create_unnamed_file(folder);
+  if (unnamed) return TransientFile{std::move(*unnamed), false};
+  if (!unnamed_unsupported(unnamed.error())) return fail(msg::cantSave);
   auto created = create_private_file(transient, Creation::replace);
   if (!created) return fail(msg::cantSave);
-  UniqueFd fd = std::move(*created);
-  FileSink file(fd.get(), CachePolicy::drop_behind);
+  return TransientFile{std::move(*created), true};
+}
+
+// Drops a transient file that will not be renamed. Its pages may still be on
+// their way to the disk: the answer waits only for the name to go.
+void discard_transient(TransientFile& file, const fs::path& transient) {
+  if (file.named) (void)remove_file(transient);
+  close_later(std::move(file.fd));
+}
+
+// Steps 6 to 8: the transient file holds the whole plaintext on the disk.
+Status write_plaintext(int fd, const fs::path& blob, const Key32& key, std::string_view id, std::uint64_t size,
+                       Watch& watch) {
+  FileSink file(fd, CachePolicy::drop_behind);
   WatchedSink sink(file, watch, {0, size, 1});
   if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::drop_behind, Digest::skip); !digest)
     return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : digest.error());
   if (!file.flush()) return fail(msg::cantSave);
-  if (!sync_file(fd.get())) return fail(msg::io);
-  if (!fd.close()) return fail(msg::io);
+  if (!sync_file(fd)) return fail(msg::io);
   return {};
 }
 
@@ -75,18 +95,31 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest,
   const fs::path name = dest.filename();
   if (name.empty() || name == "." || name == "..") return fail(msg::cantSave);
 
+  auto created = create_transient(folder, transient);
+  if (!created) return std::unexpected(created.error());
+  TransientFile file = std::move(*created);
   if (auto written =
-          write_transient(transient, blob_path(*files, file_id), found->key, file_id, found->entry.size, watch);
+          write_plaintext(file.fd.get(), blob_path(*files, file_id), found->key, file_id, found->entry.size, watch);
       !written) {
-    // Its pages may still be on their way to the disk: the answer waits only
-    // for the name to go.
-    (void)remove_file_freeing_later(transient);
+    discard_transient(file, transient);
     return written;
   }
   // The last moment a cancel is heard: once the file is in place, restoring completes.
   if (watch.cancelled()) {
-    (void)remove_file_freeing_later(transient);
+    discard_transient(file, transient);
     return fail(msg::cancelled);
+  }
+  // Only now, complete and on the disk, does the plaintext get a name.
+  if (!file.named) {
+    if (!name_unnamed_file(file.fd.get(), transient)) {
+      discard_transient(file, transient);
+      return fail(msg::cantSave);
+    }
+    file.named = true;
+  }
+  if (!file.fd.close()) {
+    (void)remove_file(transient);
+    return fail(msg::io);
   }
   if (!rename_file(transient, dest)) {
     (void)remove_file(transient);

@@ -24,7 +24,9 @@ Status check_restore_destination(const std::filesystem::path& dest, const std::f
 // blob and thumbnail from the vault. When the index cannot be saved afterwards
 // it succeeds anyway, with the file both at `dest` and still in the vault.
 // `watch` hears of the bytes written and may stop the restore until the file
-// is renamed into place ("cancelled", with no transient file left).
+// is renamed into place ("cancelled", with no transient file left). Where the
+// file system allows it the plaintext has no name until it is complete and
+// synced, so a process killed mid-way leaves nothing beside `dest` either.
 Status restore_file(OpenVault& vault, std::string_view id, const std::filesystem::path& dest, Watch watch = {});
 
 }  // namespace mv::library

@@ -64,7 +64,10 @@ IoStatus sync_directory(const fs::path& dir) {
 
 IoStatus write_atomic(const fs::path& target, std::span<const std::uint8_t> bytes) {
   const fs::path tmp = transient_path(target);
-  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
+  // A file left under the transient name is unlinked, never truncated: if it
+  // were a hard link to a user's file, truncating would overwrite that file.
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return std::unexpected(last_error());
+  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
   if (fd.get() < 0) return std::unexpected(last_error());
   if (auto written = write_all(fd.get(), bytes); !written) return written;
   if (::fsync(fd.get()) != 0) return std::unexpected(last_error());

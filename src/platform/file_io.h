@@ -24,9 +24,9 @@ inline constexpr unsigned kPrivateDirMode = 0700;
 // there is none). "vault.json" -> "vault.tmp", "index.vq" -> "index.tmp".
 fs::path transient_path(const fs::path& target);
 
-// Writes `bytes` to the transient sibling (created 0600, truncated), forces it to
-// the disk, renames it over `target` and syncs the folder. A transient file left
-// by a failure is reused by the next write.
+// Writes `bytes` to the transient sibling (created 0600 as a new file), forces it
+// to the disk, renames it over `target` and syncs the folder. A transient file
+// left by a failure is unlinked by the next write, never written through.
 IoStatus write_atomic(const fs::path& target, std::span<const std::uint8_t> bytes);
 
 // Creates `dir` and its missing parents with mode 0700.

@@ -36,10 +36,48 @@ FileFacts facts_from(const struct stat& st) {
 
 std::expected<UniqueFd, std::error_code> create_private_file(const fs::path& path, Creation how) {
   if (has_nul(path)) return std::unexpected(invalid());
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (how == Creation::exclusive ? O_EXCL : O_TRUNC);
-  UniqueFd fd(::open(path.c_str(), flags, kPrivateFileMode));
+  // Truncating an existing file would write through any other name it has: a
+  // hard link to a user's file planted here would receive the vault's bytes.
+  if (how == Creation::replace && ::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(last_error());
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
   if (!fd.valid()) return std::unexpected(last_error());
   return fd;
+}
+
+std::expected<UniqueFd, std::error_code> create_unnamed_file(const fs::path& folder) {
+  if (has_nul(folder)) return std::unexpected(invalid());
+#ifdef O_TMPFILE
+  // Naming it later goes through its /proc entry (AT_EMPTY_PATH needs a
+  // privilege the user rarely has); without /proc the named path is the sure one.
+  if (::access("/proc/self/fd", X_OK) != 0) return std::unexpected(std::make_error_code(std::errc::not_supported));
+  // Without O_EXCL, so that it can be linked once complete.
+  UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivateFileMode));
+  if (!fd.valid()) {
+    const int code = errno;
+    // What kernels and file systems without unnamed files answer.
+    if (code == EOPNOTSUPP || code == EISDIR || code == EINVAL)
+      return std::unexpected(std::make_error_code(std::errc::not_supported));
+    return std::unexpected(std::error_code(code, std::generic_category()));
+  }
+  return fd;
+#else
+  return std::unexpected(std::make_error_code(std::errc::not_supported));
+#endif
+}
+
+bool unnamed_unsupported(const std::error_code& error) noexcept {
+  return error == std::make_error_code(std::errc::not_supported);
+}
+
+IoStatus name_unnamed_file(int fd, const fs::path& path) {
+  if (has_nul(path)) return std::unexpected(invalid());
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+  const std::error_code through_proc = last_error();
+  if (through_proc.value() == EEXIST) return std::unexpected(through_proc);
+  // A process with the privilege for it can name the descriptor directly.
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return {};
+  return std::unexpected(through_proc);
 }
 
 IoStatus create_private_dir(const fs::path& path) {

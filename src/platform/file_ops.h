@@ -16,12 +16,25 @@
 namespace mv::platform {
 
 enum class Creation {
-  replace,    // a file left under the name by an earlier failure is truncated
+  replace,    // a file left under the name by an earlier failure is removed first
   exclusive,  // an existing name is an error
 };
 
-// Creates `path` for writing with mode 0600, never through a link.
+// Creates `path` for writing with mode 0600 as a new file, never through a
+// link: what stands under the name when replacing is unlinked, never opened,
+// so a hard link planted there keeps its content.
 std::expected<UniqueFd, std::error_code> create_private_file(const std::filesystem::path& path, Creation how);
+
+// Creates a file with no name in `folder` (mode 0600). Until it is named it
+// vanishes with its descriptor, so a crash while it is written leaves nothing
+// behind. A file system that cannot make one (or a system where it could not be
+// named later) answers an error for which unnamed_unsupported() is true; the
+// caller then writes under a name of its own.
+std::expected<UniqueFd, std::error_code> create_unnamed_file(const std::filesystem::path& folder);
+bool unnamed_unsupported(const std::error_code& error) noexcept;
+
+// Gives the unnamed file open as `fd` the name `path`, which must not exist yet.
+IoStatus name_unnamed_file(int fd, const std::filesystem::path& path);
 
 // Creates one new folder with mode 0700; an existing name is an error.
 IoStatus create_private_dir(const std::filesystem::path& path);

@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "base/unique_fd.h"
 #include "platform/layer.h"

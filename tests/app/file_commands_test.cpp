@@ -3,6 +3,9 @@
 
 #include <fstream>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/layer.h"
 #include "base/messages.h"
@@ -177,7 +180,8 @@ TEST(FileFaults, HidingAndRestoringWorkWhenNoThreadCanStart) {
   const auto dest = home / "out" / "source.bin";
 
   // Threads are refused from the moment the partial blob is created, for the
-  // rest of the process: the restore after the hide runs without them too.
+  // rest of the process: the restore after the hide runs without them too,
+  // from the moment its file is created in the destination folder.
   const auto run =
       test::run_with_fault(home.path(), 0, {{"unlock", {{"key", kKey}}}, {"hide_file", {{"path", source.string()}}}},
                            {{"MV_FAULT_NO_THREADS_AFTER", ".part"}});
@@ -189,7 +193,7 @@ TEST(FileFaults, HidingAndRestoringWorkWhenNoThreadCanStart) {
 
   const auto restore = test::run_with_fault(
       home.path(), 0, {{"unlock", {{"key", kKey}}}, {"restore_file", {{"id", id}, {"dest", dest.string()}}}},
-      {{"MV_FAULT_NO_THREADS_AFTER", ".vqpart"}});
+      {{"MV_FAULT_NO_THREADS_AFTER", (home / "out").string()}});
   ASSERT_TRUE(restore.answers[1].ok) << restore.answers[1].message();
   EXPECT_GE(restore.threads_refused, 1) << "the restore must have asked for a thread and been refused";
   EXPECT_TRUE(same_bytes(original, dest));
@@ -198,55 +202,74 @@ TEST(FileFaults, HidingAndRestoringWorkWhenNoThreadCanStart) {
 // Every file-system step of restoring made to fail once: either a message with
 // nothing new beside the destination and the file still in the vault, or null
 // with the file at the destination (and still in the vault if the index could
-// not be saved). The file is never lost and no transient file stays.
+// not be saved). The file is never lost and no transient file stays. Both ways
+// of writing the plaintext are tried: a file with no name, named once complete,
+// and, as on a file system without those, a file under its transient name.
 TEST(FileFaults, EveryFailedStepOfRestoringKeepsTheFileSomewhere) {
 #ifdef MARROWVALE_SANITIZED
   GTEST_SKIP() << "the sanitizer runtime must be the first library loaded";
 #endif
   const std::string content(1024 * 1024 + 9, 'r');
-  long points = 0;
-  for (long at = 1;; ++at) {
-    test::TempDir home;
-    std::string id;
-    {
-      test::Runner setup(home.path());
-      ASSERT_TRUE(setup.call("create_vault", {{"key", kKey}}).ok);
-      test::write_text(home / "doc.bin", content);
-      const auto hidden = setup.call("hide_file", {{"path", (home / "doc.bin").string()}});
-      ASSERT_TRUE(hidden.ok);
-      id = hidden.value["id"];
-    }
-    fs::create_directories(home / "out");
-    const auto dest = home / "out" / "doc.bin";
-    const auto run = test::run_with_fault(
-        home.path(), at, {{"unlock", {{"key", kKey}}}, {"restore_file", {{"id", id}, {"dest", dest.string()}}}});
-    if (!run.fault_hit) {
-      EXPECT_TRUE(run.answers[1].ok);
-      break;
-    }
-    ++points;
-    SCOPED_TRACE(testing::Message() << "failing " << run.failed.step << " " << run.failed.path);
-    const auto& answer = run.answers[1];
-    std::vector<std::string> beside;
-    for (const auto& item : fs::directory_iterator(home / "out")) beside.push_back(item.path().filename());
-    test::Runner after(home.path());
-    ASSERT_TRUE(after.call("unlock", {{"key", kKey}}).ok);
-    const bool in_vault = listed_files(after).size() == 1;
-    const bool blob_kept = fs::exists(after.vault_dir() / "files" / (id + ".vq"));
-    if (answer.ok) {
-      EXPECT_EQ(beside, std::vector<std::string>{"doc.bin"});
-      EXPECT_EQ(test::read_text(dest), content);
-      if (in_vault) {
+  struct Mode {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* transient_step;  // the step that puts the transient name in the folder
+  };
+  const Mode modes[] = {
+      {"unnamed until complete", {}, "link"},
+      {"no unnamed files", {{"MV_FAULT_NO_TMPFILE", "1"}}, "open"},
+  };
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.what);
+    long points = 0;
+    bool transient_seen = false;
+    for (long at = 1;; ++at) {
+      test::TempDir home;
+      std::string id;
+      {
+        test::Runner setup(home.path());
+        ASSERT_TRUE(setup.call("create_vault", {{"key", kKey}}).ok);
+        test::write_text(home / "doc.bin", content);
+        const auto hidden = setup.call("hide_file", {{"path", (home / "doc.bin").string()}});
+        ASSERT_TRUE(hidden.ok);
+        id = hidden.value["id"];
+      }
+      fs::create_directories(home / "out");
+      const auto dest = home / "out" / "doc.bin";
+      const auto run = test::run_with_fault(
+          home.path(), at, {{"unlock", {{"key", kKey}}}, {"restore_file", {{"id", id}, {"dest", dest.string()}}}},
+          mode.env);
+      for (const auto& point : run.steps)
+        if (point.step == mode.transient_step && point.path.ends_with(".vqpart")) transient_seen = true;
+      if (!run.fault_hit) {
+        EXPECT_TRUE(run.answers[1].ok);
+        break;
+      }
+      ++points;
+      SCOPED_TRACE(testing::Message() << "failing " << run.failed.step << " " << run.failed.path);
+      const auto& answer = run.answers[1];
+      std::vector<std::string> beside;
+      for (const auto& item : fs::directory_iterator(home / "out")) beside.push_back(item.path().filename());
+      test::Runner after(home.path());
+      ASSERT_TRUE(after.call("unlock", {{"key", kKey}}).ok);
+      const bool in_vault = listed_files(after).size() == 1;
+      const bool blob_kept = fs::exists(after.vault_dir() / "files" / (id + ".vq"));
+      if (answer.ok) {
+        EXPECT_EQ(beside, std::vector<std::string>{"doc.bin"});
+        EXPECT_EQ(test::read_text(dest), content);
+        if (in_vault) {
+          EXPECT_TRUE(blob_kept);
+        }
+      } else {
+        EXPECT_TRUE(test::is_catalogue_message(answer.message())) << answer.message();
+        EXPECT_TRUE(beside.empty()) << beside.front();
+        EXPECT_TRUE(in_vault);
         EXPECT_TRUE(blob_kept);
       }
-    } else {
-      EXPECT_TRUE(test::is_catalogue_message(answer.message())) << answer.message();
-      EXPECT_TRUE(beside.empty()) << beside.front();
-      EXPECT_TRUE(in_vault);
-      EXPECT_TRUE(blob_kept);
     }
+    EXPECT_GE(points, 4);
+    EXPECT_TRUE(transient_seen) << "the transient name comes from the step of this way of writing";
   }
-  EXPECT_GE(points, 4);
 }
 
 }  // namespace

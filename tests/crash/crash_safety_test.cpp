@@ -1,6 +1,7 @@
 // Kills the command runner with SIGKILL at random moments while it changes the
 // vault, then opens the vault again and checks that nothing was lost.
-// MV_CRASH_RUNS sets the number of kills per scenario (default below).
+// MV_CRASH_RUNS sets the number of kills per scenario (default below);
+// MV_CRASH_RESTORE_RUNS that of the restore kills that look for plaintext left.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -20,10 +21,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kKey = "crash test key";
 
-int runs_per_scenario(int fallback) {
-  const char* value = std::getenv("MV_CRASH_RUNS");
+int runs_from(const char* variable, int fallback) {
+  const char* value = std::getenv(variable);
   return value ? std::max(1, std::atoi(value)) : fallback;
 }
+
+int runs_per_scenario(int fallback) { return runs_from("MV_CRASH_RUNS", fallback); }
 
 // Kill moments spread evenly over the calibrated length of the operation, with
 // a little past its end, and shuffled.
@@ -287,6 +290,61 @@ TEST(CrashSafety, RestoringKilledAnywhereLosesNothing) {
     }
     EXPECT_TRUE(restored || copy) << "the file is lost after a kill at " << moment.count() << " us";
   }
+}
+
+// A restore killed while it writes leaves no decrypted content beside the
+// destination: until the file is complete and synced it has no name. The file
+// is large enough that most kills land while it is being written.
+TEST(CrashSafety, RestoreKilledAnywhereLeavesNoPlaintextBeside) {
+  std::mt19937 rng(23);
+  const std::string content = pseudo_random_bytes((std::size_t{40} << 20) + 7, 17);
+  test::TempDir templ;
+  std::string id;
+  {
+    test::Runner runner(templ.path());
+    ASSERT_TRUE(runner.call("create_vault", {{"key", kKey}}).ok);
+    test::write_text(templ / "film.bin", content);
+    const auto hidden = runner.call("hide_file", {{"path", (templ / "film.bin").string()}, {"folder", nullptr}});
+    ASSERT_TRUE(hidden.ok) << hidden.message();
+    id = hidden.value["id"];
+  }
+  std::chrono::microseconds length{};
+  {
+    test::TempDir home;
+    std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
+    test::Runner runner(home.path());
+    ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
+    const auto start = Clock::now();
+    ASSERT_TRUE(runner.call("restore_file", {{"id", id}, {"dest", (home / "out").string()}}).ok);
+    length = since(start);
+  }
+  int restored = 0, kept = 0;
+  for (const auto moment : kill_moments(length, runs_from("MV_CRASH_RESTORE_RUNS", 20), rng)) {
+    test::TempDir home;
+    std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
+    const auto dest_dir = home / "dest";
+    std::filesystem::create_directories(dest_dir);
+    {
+      test::Runner runner(home.path());
+      ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
+      runner.send("restore_file", {{"id", id}, {"dest", (dest_dir / "film.bin").string()}});
+      std::this_thread::sleep_for(moment);
+      runner.kill();
+    }
+    for (const auto& item : std::filesystem::directory_iterator(dest_dir)) {
+      const auto name = item.path().filename().string();
+      if (name == "film.bin") {
+        ++restored;
+        EXPECT_EQ(item.file_size(), content.size()) << "only the whole file takes the destination";
+        continue;
+      }
+      ADD_FAILURE() << name << " (" << item.file_size() << " bytes of plaintext) left after a kill at "
+                    << moment.count() << " us";
+    }
+    if (!std::filesystem::exists(dest_dir / "film.bin")) ++kept;
+  }
+  RecordProperty("restored", restored);
+  RecordProperty("kept", kept);
 }
 
 }  // namespace

@@ -12,7 +12,14 @@
  * "-1 thread refused", outside the numbered steps.
  *
  * With MV_FAULT_MKDIR_RACE=PATH and MV_FAULT_MKDIR_RACE_TARGET=DIR, a link
- * PATH -> DIR is made just before the process creates the folder PATH. */
+ * PATH -> DIR is made just before the process creates the folder PATH.
+ *
+ * With MV_FAULT_FSYNC_FROM=N, every fsync numbered N or later fails with EIO
+ * too, as on a disk that has gone bad (MV_FAULT_AT still fails its one step).
+ *
+ * With MV_FAULT_NO_TMPFILE set, opening an unnamed file (O_TMPFILE) fails with
+ * EOPNOTSUPP anywhere, as on a file system without them. Linking a file to a
+ * name below the root (linkat) is a counted step, "link". */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -39,6 +46,8 @@ static unsigned char g_tracked[MAX_TRACKED_FD];
 static char g_fd_path[64][256]; /* path of tracked fds below 64, for the log */
 static const char* g_no_threads_after;
 static int g_refuse_threads;
+static long g_fsync_from = -1;
+static int g_no_tmpfile;
 
 __attribute__((constructor)) static void fault_init(void) {
   g_root = getenv("MV_FAULT_ROOT");
@@ -46,6 +55,9 @@ __attribute__((constructor)) static void fault_init(void) {
   const char* at = getenv("MV_FAULT_AT");
   if (at) g_fail_at = atol(at);
   g_no_threads_after = getenv("MV_FAULT_NO_THREADS_AFTER");
+  const char* fsync_from = getenv("MV_FAULT_FSYNC_FROM");
+  if (fsync_from) g_fsync_from = atol(fsync_from);
+  g_no_tmpfile = getenv("MV_FAULT_NO_TMPFILE") != NULL;
   const char* log = getenv("MV_FAULT_LOG");
   if (log) g_log_fd = (int)syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 }
@@ -74,15 +86,23 @@ static const char* seen_path(const char* path, char* buf, size_t size) {
   char name##_buf[4096]; \
   const char* name##_seen = seen_path(name, name##_buf, sizeof name##_buf)
 
-/* Counts one step; returns nonzero when this step must fail. */
-static int step(const char* what, const char* path) {
+/* Counts one step and returns its number. */
+static long count_step(const char* what, const char* path) {
   long n = __atomic_add_fetch(&g_count, 1, __ATOMIC_SEQ_CST);
   if (g_log_fd >= 0) {
     char line[512];
     int len = snprintf(line, sizeof line, "%ld %s %s\n", n, what, path ? path : "?");
     if (len > 0) syscall(SYS_write, g_log_fd, line, (size_t)(len < (int)sizeof line ? len : (int)sizeof line - 1));
   }
-  return n == g_fail_at;
+  return n;
+}
+
+/* Counts one step; returns nonzero when this step must fail. */
+static int step(const char* what, const char* path) { return count_step(what, path) == g_fail_at; }
+
+static int fsync_step(const char* path) {
+  long n = count_step("fsync", path);
+  return n == g_fail_at || (g_fsync_from > 0 && n >= g_fsync_from);
 }
 
 static int tracked(int fd) { return fd >= 0 && fd < MAX_TRACKED_FD && g_tracked[fd]; }
@@ -102,6 +122,10 @@ static int open_common(int dirfd, const char* path, int flags, mode_t mode, int 
   typedef int (*openat_t)(int, const char*, int, ...);
   REAL(openat, openat_t);
   int writing = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  if (g_no_tmpfile && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
   SEEN(path);
   if (below_root(path_seen) && writing && step("open", path_seen)) {
     errno = EIO;
@@ -194,7 +218,7 @@ ssize_t writev(int fd, const struct iovec* iov, int count) {
 int fsync(int fd) {
   typedef int (*fsync_t)(int);
   REAL(fsync, fsync_t);
-  if (tracked(fd) && step("fsync", fd_path(fd))) {
+  if (tracked(fd) && fsync_step(fd_path(fd))) {
     errno = EIO;
     return -1;
   }
@@ -203,7 +227,7 @@ int fsync(int fd) {
 int fdatasync(int fd) {
   typedef int (*fdatasync_t)(int);
   REAL(fdatasync, fdatasync_t);
-  if (tracked(fd) && step("fsync", fd_path(fd))) {
+  if (tracked(fd) && fsync_step(fd_path(fd))) {
     errno = EIO;
     return -1;
   }
@@ -231,6 +255,17 @@ int renameat(int fd1, const char* from, int fd2, const char* to) {
     return -1;
   }
   return real_renameat(fd1, from, fd2, to);
+}
+
+int linkat(int fd1, const char* from, int fd2, const char* to, int flags) {
+  typedef int (*linkat_t)(int, const char*, int, const char*, int);
+  REAL(linkat, linkat_t);
+  SEEN(to);
+  if (below_root(to_seen) && step("link", to_seen)) {
+    errno = EIO;
+    return -1;
+  }
+  return real_linkat(fd1, from, fd2, to, flags);
 }
 
 int unlink(const char* path) {
