@@ -3,13 +3,14 @@
 #include "base/messages.h"
 #include "library/blob_stream.h"
 #include "library/layer.h"
+#include "library/stream_io.h"
 #include "platform/stack_scrub.h"
 
 namespace mv::library {
 
 // Without a thread to be had, the helper runs the read at once: slower, same result.
-BlobFeed::BlobFeed(const std::filesystem::path& vault_dir, std::string_view id, const Key32& key)
-    : id_(id), reading_([this, blob = blob_path(vault_dir, id), &key] { read(blob, key); }) {
+BlobFeed::BlobFeed(const HeldFolder& files, std::string_view id, const Key32& key)
+    : id_(id), reading_([this, blob = blob_path(files, id), &key] { read(blob, key); }) {
   helper_.submit(reading_);
 }
 

@@ -16,14 +16,15 @@
 #include "library/companion.h"
 #include "library/layer.h"
 #include "media/decode.h"
+#include "platform/held_folder.h"
 
 namespace mv::library {
 
 class BlobFeed final : public media::ArrivingFile {
  public:
-  // Starts reading the blob of `id` (associated data = the id). `key` must
-  // outlive the feed.
-  BlobFeed(const std::filesystem::path& vault_dir, std::string_view id, const Key32& key);
+  // Starts reading the blob of `id` (associated data = the id). `files` and
+  // `key` must outlive the feed.
+  BlobFeed(const HeldFolder& files, std::string_view id, const Key32& key);
   ~BlobFeed() override;
   BlobFeed(const BlobFeed&) = delete;
   BlobFeed& operator=(const BlobFeed&) = delete;

@@ -9,6 +9,7 @@
 
 #include "base/json_writer.h"
 #include "base/messages.h"
+#include "base/name_bytes.h"
 #include "library/blob_stream.h"
 #include "library/blob_verify.h"
 #include "library/hide.h"
@@ -38,7 +39,7 @@ FileRole role_of(std::string_view name, std::string_view& id) {
   return FileRole::other;
 }
 
-// The names in the files folder, sorted; a folder that cannot be listed lists nothing.
+// The names in the files folder, as bytes, sorted; a folder that cannot be listed lists nothing.
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
   std::error_code error;
@@ -62,12 +63,28 @@ bool is_stray(const OpenVault& vault, std::string_view file) {
 }
 
 Problem entry_problem(ProblemKind kind, const Entry& entry, std::string file) {
-  return Problem{kind, entry.id, entry.name, std::move(file)};
+  return Problem{kind, entry.id, entry.name, std::move(file), std::nullopt};
 }
 
-bool thumbnail_opens(const fs::path& vault_dir, const Entry& entry, const Key32& key) {
+// A file no entry owns, under a name the answer can carry as text.
+Problem stray_problem(ProblemKind kind, const std::string& name) {
+  std::string file = name_as_text(name);
+  std::optional<std::string> display;
+  if (file != name) display = name_for_display(name);
+  return Problem{kind, std::nullopt, std::nullopt, std::move(file), std::move(display)};
+}
+
+// The name in the files folder that a reported `file` stands for. A name
+// that is there under exactly that text wins over an escaped form.
+std::optional<std::string> stray_name_of(const HeldFolder& files, std::string_view file) {
+  const bool plain = file.find('/') == std::string_view::npos && file.find('\0') == std::string_view::npos;
+  if (plain && facts_of_name(files.path() / std::string(file))) return std::string(file);
+  return name_from_text(file);
+}
+
+bool thumbnail_opens(const HeldFolder& files, const Entry& entry, const Key32& key) {
   SecretBytes jpeg;
-  return static_cast<bool>(read_protected_stream_whole(thumbnail_path(vault_dir, entry.id), key,
+  return static_cast<bool>(read_protected_stream_whole(thumbnail_path(files, entry.id), key,
                                                        thumbnail_associated_data(entry.id), jpeg,
                                                        [](std::span<const std::uint8_t>) {}));
 }
@@ -89,15 +106,24 @@ std::string_view problem_kind_name(ProblemKind kind) {
     case ProblemKind::thumb: return "thumb";
     case ProblemKind::orphan: return "orphan";
     case ProblemKind::partial: return "partial";
+    case ProblemKind::files_missing: return "files_missing";
   }
   return "damaged";
 }
 
 Result<HealthReport> check_vault(OpenVault& vault, Watch watch) {
   HealthReport report;
-  const fs::path files = files_dir(vault.vault_dir);
   const auto& entries = vault.unlocked.index.entries;
   report.checked = entries.size();
+  auto files = hold_files_folder(vault.vault_dir);
+  if (!files && files.error() == msg::filesMissing) {
+    // Not one problem per entry: each would offer to forget an entry whose
+    // blob comes back with the folder.
+    report.problems.push_back(
+        {ProblemKind::files_missing, std::nullopt, std::nullopt, std::string(kFilesDirName), std::nullopt});
+    return report;
+  }
+  if (!files) return std::unexpected(files.error());
 
   // Each entry's blob: missing, not a stream of its key, or to be read whole.
   std::vector<StreamToVerify> streams;
@@ -105,7 +131,7 @@ Result<HealthReport> check_vault(OpenVault& vault, Watch watch) {
   std::map<std::string, const Entry*, std::less<>> by_id;
   for (const Entry& entry : entries) {
     by_id.emplace(entry.id, &entry);
-    const fs::path blob = blob_path(vault.vault_dir, entry.id);
+    const fs::path blob = blob_path(*files, entry.id);
     const std::string file = blob.filename().string();
     const auto facts = facts_of_name(blob);
     if (!facts && facts.error() == std::errc::no_such_file_or_directory) {
@@ -131,18 +157,18 @@ Result<HealthReport> check_vault(OpenVault& vault, Watch watch) {
   }
 
   // Everything else in the files folder: thumbnails of entries, and what no entry owns.
-  for (const std::string& name : names_in(files)) {
+  for (const std::string& name : names_in(files->path())) {
     if (watch.cancelled()) return fail(msg::cancelled);
     std::string_view id;
     const FileRole role = role_of(name, id);
     const auto owner = by_id.find(id);
     if (role == FileRole::partial) {
-      report.problems.push_back({ProblemKind::partial, std::nullopt, std::nullopt, name});
+      report.problems.push_back(stray_problem(ProblemKind::partial, name));
     } else if ((role == FileRole::blob || role == FileRole::thumbnail) && owner == by_id.end()) {
-      report.problems.push_back({ProblemKind::orphan, std::nullopt, std::nullopt, name});
+      report.problems.push_back(stray_problem(ProblemKind::orphan, name));
     } else if (role == FileRole::thumbnail) {
       auto key = decode_file_key(owner->second->key);
-      if (!key || !thumbnail_opens(vault.vault_dir, *owner->second, *key))
+      if (!key || !thumbnail_opens(*files, *owner->second, *key))
         report.problems.push_back(entry_problem(ProblemKind::thumb, *owner->second, name));
     }
   }
@@ -181,6 +207,11 @@ std::string health_report_json(const HealthReport& report) {
     out += ',';
     json_out::key(out, "file");
     json_out::string(out, p.file);
+    if (p.display) {
+      out += ',';
+      json_out::key(out, "display");
+      json_out::string(out, *p.display);
+    }
     out += '}';
   }
   out += "]}";
@@ -188,18 +219,24 @@ std::string health_report_json(const HealthReport& report) {
 }
 
 Status remove_stray_file(OpenVault& vault, std::string_view file) {
-  if (!is_stray(vault, file)) return fail(msg::notFound);
-  const fs::path path = files_dir(vault.vault_dir) / std::string(file);
+  const auto files = hold_files_folder(vault.vault_dir);
+  if (!files) return std::unexpected(files.error());
+  const auto name = stray_name_of(*files, file);
+  if (!name || !is_stray(vault, *name)) return fail(msg::notFound);
+  const fs::path path = files->path() / *name;
+  // Unlinking a link or a FIFO removes the name alone; a folder is never a stray.
   const auto facts = facts_of_name(path);
-  if (!facts || facts->kind != FileKind::regular) return fail(msg::notFound);
+  if (!facts || facts->kind == FileKind::directory) return fail(msg::notFound);
   return removed_durably(path);
 }
 
 Status remove_thumbnail(OpenVault& vault, std::string_view id) {
   const Entry* entry = find_entry(vault.unlocked.index, id);
   if (entry == nullptr) return fail(msg::notFound);
+  const auto files = hold_files_folder(vault.vault_dir);
+  if (!files) return std::unexpected(files.error());
   vault.unlocked.thumbnails.erase(entry->id);
-  const fs::path path = thumbnail_path(vault.vault_dir, entry->id);
+  const fs::path path = thumbnail_path(*files, entry->id);
   if (!facts_of_name(path)) return {};
   return removed_durably(path);
 }
@@ -209,7 +246,9 @@ Status forget_entry(OpenVault& vault, std::string_view id) {
   const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
   if (it == entries.end()) return fail(msg::notFound);
   const std::string file_id = it->id;
-  const auto facts = facts_of_name(blob_path(vault.vault_dir, file_id));
+  const auto files = hold_files_folder(vault.vault_dir);
+  if (!files) return std::unexpected(files.error());
+  const auto facts = facts_of_name(blob_path(*files, file_id));
   if (facts || facts.error() != std::errc::no_such_file_or_directory) return fail(msg::blobPresent);
 
   const auto position = it - entries.begin();
@@ -223,7 +262,7 @@ Status forget_entry(OpenVault& vault, std::string_view id) {
     return saved;
   }
   vault.unlocked.thumbnails.erase(file_id);
-  (void)remove_file(thumbnail_path(vault.vault_dir, file_id));
+  (void)remove_file(thumbnail_path(*files, file_id));
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include "library/listing.h"
 #include "library/path_inside.h"
 #include "library/read_back.h"
+#include "library/stream_io.h"
 #include "library/watch.h"
 #include "platform/file_ops.h"
 #include "platform/random.h"
@@ -133,18 +134,25 @@ Result<std::string> hide_file(OpenVault& vault, const fs::path& path, const std:
   const auto facts = facts_of_target(path);
   const std::uint64_t modified = facts ? seconds_or_zero(facts->modified_seconds) : 0;
 
-  const fs::path files = files_dir(vault.vault_dir);
-  const bool files_existed = path_exists(files);
-  if (!create_private_dirs(files)) return fail(msg::io);
-  if (!files_existed && !sync_directory(vault.vault_dir)) return fail(msg::io);
+  // The first hide makes the files folder. Once entries exist, a missing one
+  // was moved away: making an empty one would hide that until its blobs were
+  // orphans in the folder that comes back.
+  const fs::path files_name = files_dir(vault.vault_dir);
+  if (const auto there = facts_of_name(files_name);
+      !there && there.error() == std::errc::no_such_file_or_directory && index.entries.empty()) {
+    if (!create_private_dirs(files_name)) return fail(msg::io);
+    if (!sync_directory(vault.vault_dir)) return fail(msg::io);
+  }
+  auto files = hold_files_folder(vault.vault_dir);
+  if (!files) return std::unexpected(files.error());
 
   // Without random bytes there is neither an id nor a key; nothing is written yet.
   auto id = new_id();
   if (!id) return fail(msg::protectFail);
   Key32 key;
   if (!random_bytes(key.span())) return fail(msg::protectFail);
-  const fs::path blob = blob_path(vault.vault_dir, *id);
-  const fs::path partial = files / (*id + std::string(kPartialExtension));
+  const fs::path blob = blob_path(*files, *id);
+  const fs::path partial = files->path() / (*id + std::string(kPartialExtension));
 
   FileFacts at_start;
   auto opened = open_source(path, at_start);

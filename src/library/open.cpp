@@ -8,6 +8,7 @@
 #include "format/ids.h"
 #include "library/blob_stream.h"
 #include "library/layer.h"
+#include "library/stream_io.h"
 #include "library/watch.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"
@@ -45,13 +46,15 @@ Status open_file(const OpenVault& vault, std::string_view id, const FileLauncher
   if (name.empty() || name == "." || name == ".." || stored_name.find('\0') != std::string::npos)
     return fail(msg::badName);
 
+  const auto files = hold_files_folder(vault.vault_dir);
+  if (!files) return std::unexpected(files.error());
   auto folder_id = new_id();
   if (!folder_id) return fail(msg::io);
   if (!ensure_private_dir(vault.temp_dir)) return fail(msg::io);
   const fs::path folder = vault.temp_dir / *folder_id;
   if (!create_private_dir(folder)) return fail(msg::io);
   const fs::path copy = folder / name;
-  auto written = write_copy(copy, blob_path(vault.vault_dir, entry.id), found->key, entry.id, entry.size, watch);
+  auto written = write_copy(copy, blob_path(*files, entry.id), found->key, entry.id, entry.size, watch);
   // The copy is whole: a cancel heard now still leaves nothing behind.
   if (written && watch.cancelled()) written = fail(msg::cancelled);
   if (!written) {

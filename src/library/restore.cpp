@@ -10,6 +10,7 @@
 #include "library/blob_stream.h"
 #include "library/layer.h"
 #include "library/path_inside.h"
+#include "library/stream_io.h"
 #include "library/thumbnail.h"
 #include "library/watch.h"
 #include "platform/file_ops.h"
@@ -87,6 +88,8 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest,
   const auto found = entry_and_key(vault.unlocked.index, id);
   if (!found) return std::unexpected(found.error());
   const std::string file_id = found->entry.id;
+  const auto files = hold_files_folder(vault.vault_dir);
+  if (!files) return std::unexpected(files.error());
   // "/a/sub/", "/a/sub/." and "/a/.." name a folder, never a file: the rename
   // could only fail, so nothing is decrypted for it.
   const fs::path name = dest.filename();
@@ -95,8 +98,8 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest,
   auto created = create_transient(folder, transient);
   if (!created) return std::unexpected(created.error());
   TransientFile file = std::move(*created);
-  if (auto written = write_plaintext(file.fd.get(), blob_path(vault.vault_dir, file_id), found->key, file_id,
-                                     found->entry.size, watch);
+  if (auto written =
+          write_plaintext(file.fd.get(), blob_path(*files, file_id), found->key, file_id, found->entry.size, watch);
       !written) {
     discard_transient(file, transient);
     return written;
@@ -141,8 +144,8 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest,
   // Freeing a large blob's blocks can take seconds (a file system that trims
   // them as they are freed waits for the disk): the answer waits only for the
   // name to go.
-  (void)remove_file_freeing_later(blob_path(vault.vault_dir, file_id));
-  (void)remove_file(thumbnail_path(vault.vault_dir, file_id));
+  (void)remove_file_freeing_later(blob_path(*files, file_id));
+  (void)remove_file(thumbnail_path(*files, file_id));
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/messages.h"
 #include "library/layer.h"
 #include "platform/file_ops.h"
 
@@ -17,6 +18,22 @@ fs::path blob_path(const fs::path& vault_dir, std::string_view id) {
   std::string name(id);
   name += kBlobExtension;
   return files_dir(vault_dir) / name;
+}
+
+Result<HeldFolder> hold_files_folder(const fs::path& vault_dir) {
+  const fs::path name = files_dir(vault_dir);
+  auto held = hold_real_folder(name);
+  if (held) return std::move(*held);
+  if (held.error() == std::errc::no_such_file_or_directory) return fail(msg::filesMissing);
+  // The vault never makes a link there; one is damage, not a failed read.
+  if (const auto facts = facts_of_name(name); facts && facts->kind == FileKind::link) return fail(msg::corrupt);
+  return fail(msg::io);
+}
+
+fs::path blob_path(const HeldFolder& files, std::string_view id) {
+  std::string name(id);
+  name += kBlobExtension;
+  return files.path() / name;
 }
 
 std::expected<std::size_t, std::error_code> FdSource::read_some(std::span<std::uint8_t> buffer) {

@@ -11,9 +11,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/result.h"
 #include "base/secure.h"
 #include "library/layer.h"
 #include "platform/file_io.h"
+#include "platform/held_folder.h"
 
 namespace mv::library {
 
@@ -28,6 +30,16 @@ std::filesystem::path files_dir(const std::filesystem::path& vault_dir);
 
 // vault_dir/files/<id>.vq. Only for ids that were just made or found in the index.
 std::filesystem::path blob_path(const std::filesystem::path& vault_dir, std::string_view id);
+
+// The files folder of the vault in `vault_dir`, held for one operation; every
+// blob and thumbnail an operation reads, writes or removes is named through it.
+// "filesMissing" when the folder is not there, "corrupt" when the name is a
+// link (it would take the vault's reads and removals into a folder of the
+// user's), "io" for anything else in its place.
+Result<HeldFolder> hold_files_folder(const std::filesystem::path& vault_dir);
+
+// <id>.vq in the held files folder.
+std::filesystem::path blob_path(const HeldFolder& files, std::string_view id);
 
 // Anything that yields bytes in order until its end.
 class ByteSource {

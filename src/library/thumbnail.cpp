@@ -16,44 +16,42 @@ bool renderable(const Entry& entry, const RenderLimits& limits) {
   return is_image_name(entry.name.view()) && entry.size <= limits.largest_file;
 }
 
-std::filesystem::path thumbnail_part_path(const std::filesystem::path& vault_dir, std::string_view id) {
-  return files_dir(vault_dir) / (std::string(id) + std::string(kThumbnailPartSuffix));
+std::filesystem::path thumbnail_part_path(const HeldFolder& files, std::string_view id) {
+  return files.path() / (std::string(id) + std::string(kThumbnailPartSuffix));
 }
 
 // The JPEG of an earlier period, if its file opens under this entry's key and id.
 // Read in place: a file of a few KiB needs no chunk buffers.
-std::optional<SecretBytes> read_sealed_thumbnail(const std::filesystem::path& vault_dir, std::string_view id,
-                                                 const Key32& key) {
+std::optional<SecretBytes> read_sealed_thumbnail(const HeldFolder& files, std::string_view id, const Key32& key) {
   SecretBytes jpeg;
-  if (!read_protected_stream_whole(thumbnail_path(vault_dir, id), key, thumbnail_associated_data(id), jpeg,
+  if (!read_protected_stream_whole(thumbnail_path(files, id), key, thumbnail_associated_data(id), jpeg,
                                    [](std::span<const std::uint8_t>) {}))
     return std::nullopt;
   return jpeg;
 }
 
 // Best effort: a thumbnail that cannot be kept is simply made again after the next unlock.
-void seal_thumbnail(const std::filesystem::path& vault_dir, std::string_view id, const Key32& key,
-                    const SecretBytes& jpeg) {
-  const auto part = thumbnail_part_path(vault_dir, id);
+void seal_thumbnail(const HeldFolder& files, std::string_view id, const Key32& key, const SecretBytes& jpeg) {
+  const auto part = thumbnail_part_path(files, id);
   std::error_code ignored;
   if (!write_protected_stream(jpeg.span(), part, key, thumbnail_associated_data(id))) {
     std::filesystem::remove(part, ignored);
     return;
   }
-  std::filesystem::rename(part, thumbnail_path(vault_dir, id), ignored);
+  std::filesystem::rename(part, thumbnail_path(files, id), ignored);
   if (ignored) {
     std::filesystem::remove(part, ignored);
     return;
   }
-  (void)sync_directory(files_dir(vault_dir));
+  (void)sync_directory(files.path());
 }
 
 // Decrypts the blob and renders it, decoding while the later chunks are still
 // being decrypted; the plaintext is wiped before this returns. A failure of the
 // blob wins over whatever the decoder made of the chunks that came before it.
-Result<std::optional<SecretBytes>> render_blob(const std::filesystem::path& vault_dir, const Entry& entry,
-                                               const Key32& key, const RenderLimits& limits) {
-  BlobFeed feed(vault_dir, entry.id, key);
+Result<std::optional<SecretBytes>> render_blob(const HeldFolder& files, const Entry& entry, const Key32& key,
+                                               const RenderLimits& limits) {
+  BlobFeed feed(files, entry.id, key);
   auto jpeg = render_jpeg(feed, limits.longest_side, limits.quality);
   auto plaintext = feed.finish();
   if (!plaintext) return std::unexpected(plaintext.error());
@@ -65,6 +63,10 @@ Result<std::optional<SecretBytes>> render_blob(const std::filesystem::path& vaul
 
 std::filesystem::path thumbnail_path(const std::filesystem::path& vault_dir, std::string_view id) {
   return files_dir(vault_dir) / (std::string(id) + std::string(kThumbnailSuffix));
+}
+
+std::filesystem::path thumbnail_path(const HeldFolder& files, std::string_view id) {
+  return files.path() / (std::string(id) + std::string(kThumbnailSuffix));
 }
 
 std::string thumbnail_associated_data(std::string_view id) { return std::string(id) + std::string(kThumbnailMarker); }
@@ -82,14 +84,16 @@ Result<std::optional<std::string>> thumbnail(OpenVault& vault, std::string_view 
 
   std::optional<std::string> answer;
   if (renderable(entry, kThumbnailLimits)) {
-    auto jpeg = read_sealed_thumbnail(vault.vault_dir, entry.id, key);
+    auto files = hold_files_folder(vault.vault_dir);
+    if (!files) return std::unexpected(files.error());
+    auto jpeg = read_sealed_thumbnail(*files, entry.id, key);
     if (!jpeg) {
       if (watch.cancelled()) return fail(msg::cancelled);
-      auto made = render_blob(vault.vault_dir, entry, key, kThumbnailLimits);
+      auto made = render_blob(*files, entry, key, kThumbnailLimits);
       if (!made) return std::unexpected(made.error());
       if (watch.cancelled()) return fail(msg::cancelled);
       jpeg = std::move(*made);
-      if (jpeg) seal_thumbnail(vault.vault_dir, entry.id, key, *jpeg);
+      if (jpeg) seal_thumbnail(*files, entry.id, key, *jpeg);
     }
     if (jpeg) answer = jpeg_data_url(std::move(*jpeg));
   }
@@ -105,7 +109,9 @@ Result<std::optional<std::string>> preview(OpenVault& vault, std::string_view id
   const auto key = decode_file_key(entry->key);
   if (!key) return std::unexpected(key.error());
   if (watch.cancelled()) return fail(msg::cancelled);
-  auto jpeg = render_blob(vault.vault_dir, *entry, *key, kPreviewLimits);
+  auto files = hold_files_folder(vault.vault_dir);
+  if (!files) return std::unexpected(files.error());
+  auto jpeg = render_blob(*files, *entry, *key, kPreviewLimits);
   if (!jpeg) return std::unexpected(jpeg.error());
   if (watch.cancelled()) return fail(msg::cancelled);
   if (!*jpeg) return std::optional<std::string>();

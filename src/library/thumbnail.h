@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "library/layer.h"
+#include "library/stream_io.h"
 #include "library/vault_state.h"
 #include "library/watch.h"
 
@@ -30,6 +31,8 @@ inline constexpr std::string_view kThumbnailPartSuffix = ".thumbpart";
 
 // vault_dir/files/<id>.thumb, for an id found in the index.
 std::filesystem::path thumbnail_path(const std::filesystem::path& vault_dir, std::string_view id);
+// <id>.thumb in the held files folder.
+std::filesystem::path thumbnail_path(const HeldFolder& files, std::string_view id);
 std::string thumbnail_associated_data(std::string_view id);
 
 // The data URL of the entry's thumbnail, or nothing when it has none (not a

@@ -64,6 +64,28 @@ __attribute__((constructor)) static void fault_init(void) {
 
 static int below_root(const char* path) { return g_root_len && path && strncmp(path, g_root, g_root_len) == 0; }
 
+/* The vault names the files in a folder it holds open as /proc/self/fd/N/NAME.
+ * Such a path counts (and is logged) as the folder's own path joined with
+ * NAME, so the steps in that folder stay below the root. Any other path is
+ * its own. */
+static const char* seen_path(const char* path, char* buf, size_t size) {
+  static const char prefix[] = "/proc/self/fd/";
+  if (!path || strncmp(path, prefix, sizeof prefix - 1) != 0) return path;
+  const char* number = path + sizeof prefix - 1;
+  const char* rest = number + strspn(number, "0123456789");
+  if (rest == number || (*rest != '/' && *rest != '\0')) return path;
+  char link[64];
+  snprintf(link, sizeof link, "%.*s", (int)(rest - path), path);
+  ssize_t n = readlink(link, buf, size - 1);
+  if (n <= 0 || (size_t)n + strlen(rest) >= size) return path;
+  buf[n] = '\0';
+  strcat(buf, rest);
+  return buf;
+}
+#define SEEN(name)       \
+  char name##_buf[4096]; \
+  const char* name##_seen = seen_path(name, name##_buf, sizeof name##_buf)
+
 /* Counts one step and returns its number. */
 static long count_step(const char* what, const char* path) {
   long n = __atomic_add_fetch(&g_count, 1, __ATOMIC_SEQ_CST);
@@ -104,13 +126,14 @@ static int open_common(int dirfd, const char* path, int flags, mode_t mode, int 
     errno = EOPNOTSUPP;
     return -1;
   }
-  if (below_root(path) && writing && step("open", path)) {
+  SEEN(path);
+  if (below_root(path_seen) && writing && step("open", path_seen)) {
     errno = EIO;
     return -1;
   }
   int fd = real_openat(use_at ? dirfd : AT_FDCWD, path, flags, mode);
-  if (fd >= 0 && below_root(path)) track(fd, path);
-  if (fd >= 0 && below_root(path) && writing && g_no_threads_after && strstr(path, g_no_threads_after))
+  if (fd >= 0 && below_root(path_seen)) track(fd, path_seen);
+  if (fd >= 0 && below_root(path_seen) && writing && g_no_threads_after && strstr(path_seen, g_no_threads_after))
     __atomic_store_n(&g_refuse_threads, 1, __ATOMIC_SEQ_CST);
   return fd;
 }
@@ -214,7 +237,9 @@ int fdatasync(int fd) {
 int rename(const char* from, const char* to) {
   typedef int (*rename_t)(const char*, const char*);
   REAL(rename, rename_t);
-  if ((below_root(from) || below_root(to)) && step("rename", to)) {
+  SEEN(from);
+  SEEN(to);
+  if ((below_root(from_seen) || below_root(to_seen)) && step("rename", to_seen)) {
     errno = EIO;
     return -1;
   }
@@ -223,7 +248,9 @@ int rename(const char* from, const char* to) {
 int renameat(int fd1, const char* from, int fd2, const char* to) {
   typedef int (*renameat_t)(int, const char*, int, const char*);
   REAL(renameat, renameat_t);
-  if ((below_root(from) || below_root(to)) && step("rename", to)) {
+  SEEN(from);
+  SEEN(to);
+  if ((below_root(from_seen) || below_root(to_seen)) && step("rename", to_seen)) {
     errno = EIO;
     return -1;
   }
@@ -233,7 +260,8 @@ int renameat(int fd1, const char* from, int fd2, const char* to) {
 int linkat(int fd1, const char* from, int fd2, const char* to, int flags) {
   typedef int (*linkat_t)(int, const char*, int, const char*, int);
   REAL(linkat, linkat_t);
-  if (below_root(to) && step("link", to)) {
+  SEEN(to);
+  if (below_root(to_seen) && step("link", to_seen)) {
     errno = EIO;
     return -1;
   }
@@ -243,7 +271,8 @@ int linkat(int fd1, const char* from, int fd2, const char* to, int flags) {
 int unlink(const char* path) {
   typedef int (*unlink_t)(const char*);
   REAL(unlink, unlink_t);
-  if (below_root(path) && step("unlink", path)) {
+  SEEN(path);
+  if (below_root(path_seen) && step("unlink", path_seen)) {
     errno = EIO;
     return -1;
   }
@@ -252,7 +281,8 @@ int unlink(const char* path) {
 int unlinkat(int dirfd, const char* path, int flags) {
   typedef int (*unlinkat_t)(int, const char*, int);
   REAL(unlinkat, unlinkat_t);
-  if (below_root(path) && step("unlink", path)) {
+  SEEN(path);
+  if (below_root(path_seen) && step("unlink", path_seen)) {
     errno = EIO;
     return -1;
   }
@@ -261,7 +291,8 @@ int unlinkat(int dirfd, const char* path, int flags) {
 int remove(const char* path) {
   typedef int (*remove_t)(const char*);
   REAL(remove, remove_t);
-  if (below_root(path) && step("unlink", path)) {
+  SEEN(path);
+  if (below_root(path_seen) && step("unlink", path_seen)) {
     errno = EIO;
     return -1;
   }
@@ -270,7 +301,8 @@ int remove(const char* path) {
 int rmdir(const char* path) {
   typedef int (*rmdir_t)(const char*);
   REAL(rmdir, rmdir_t);
-  if (below_root(path) && step("unlink", path)) {
+  SEEN(path);
+  if (below_root(path_seen) && step("unlink", path_seen)) {
     errno = EIO;
     return -1;
   }
@@ -280,7 +312,8 @@ int rmdir(const char* path) {
 int mkdir(const char* path, mode_t mode) {
   typedef int (*mkdir_t)(const char*, mode_t);
   REAL(mkdir, mkdir_t);
-  if (below_root(path) && step("mkdir", path)) {
+  SEEN(path);
+  if (below_root(path_seen) && step("mkdir", path_seen)) {
     errno = EIO;
     return -1;
   }
@@ -294,7 +327,8 @@ int mkdir(const char* path, mode_t mode) {
 int mkdirat(int dirfd, const char* path, mode_t mode) {
   typedef int (*mkdirat_t)(int, const char*, mode_t);
   REAL(mkdirat, mkdirat_t);
-  if (below_root(path) && step("mkdir", path)) {
+  SEEN(path);
+  if (below_root(path_seen) && step("mkdir", path_seen)) {
     errno = EIO;
     return -1;
   }

@@ -1,8 +1,9 @@
 // Looking after a vault in the real window: the key changed in the preferences
-// is the one that opens the vault after a lock, and the check finds a planted
-// orphan file that its repair then removes.
+// is the one that opens the vault after a lock, the check finds a planted
+// orphan file that its repair then removes, a stray whose name is not text is
+// shown and removed all the same, and a missing files folder is one problem.
 import assert from "node:assert/strict";
-import { copyFileSync, existsSync, readdirSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, readdirSync, renameSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 
@@ -89,6 +90,41 @@ test("the check finds a planted orphan, and its confirmed repair removes it", as
     await waitText(d, "1 file checked, no problems", 30000);
   } catch (error) {
     await app.shot("check-vault-failure").catch(() => {});
+    throw error;
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a stray whose name is not text is shown and removed, and a missing files folder is one problem", async () => {
+  const app = await startVault("check-vault-names");
+  const d = app.driver;
+  try {
+    const id = await hideNote(app);
+    const files = join(app.dirs.data, "com.ostrinaworks.app", "vault", "files");
+    const stray = Buffer.concat([Buffer.from(files + "/"), Buffer.from([0xff, 0xfe]), Buffer.from(".part")]);
+    writeFileSync(stray, "left over");
+
+    const dialog = await openVaultTab(d);
+    await (await dialog.findElement(button("Check vault"))).click();
+    await waitText(d, "1 file checked, 1 problem", 30000);
+    const shown = "\uFFFD\uFFFD.part";
+    const row = await dialog.findElement(By.xpath(`.//li[.//*[normalize-space(text())=${JSON.stringify(shown)}]]`));
+    await (await row.findElement(button("Remove file"))).click();
+    await (await row.findElement(button("Yes, remove"))).click();
+    await waitFor(d, async () => !existsSync(stray), 10000, "the stray removed");
+    assert.deepEqual(readdirSync(files), [`${id}.vq`]);
+
+    renameSync(files, `${files}.away`);
+    await (await dialog.findElement(button("Check vault"))).click();
+    await waitText(d, "Missing: the folder of the protected files is not in the vault. No file can be opened until it is back.", 30000);
+    assert.equal((await dialog.findElements(By.css(".care-problem"))).length, 1);
+    await app.shot("check-vault-files-missing");
+    renameSync(`${files}.away`, files);
+    await (await dialog.findElement(button("Check vault"))).click();
+    await waitText(d, "1 file checked, no problems", 30000);
+  } catch (error) {
+    await app.shot("check-vault-names-failure").catch(() => {});
     throw error;
   } finally {
     await app.stop();

@@ -98,6 +98,8 @@ function describe(t: Messages, problem: VaultProblem): string {
       return t.probOrphan;
     case "partial":
       return t.probPartial;
+    case "files_missing":
+      return t.probFilesMissing;
   }
 }
 
@@ -143,13 +145,13 @@ function ProblemRow({ problem, onMended }: { problem: VaultProblem; onMended(): 
   }
 
   async function restore() {
-    const dest = await host().saveFile(t.restoreTitle, problem.name ?? problem.file);
+    const dest = await host().saveFile(t.restoreTitle, problem.name ?? problem.display ?? problem.file);
     if (dest) await act(() => backend.restore(problem.id ?? "", dest), true);
   }
 
   return (
     <li className="care-problem">
-      <span className="care-problem-name">{problem.name ?? problem.file}</span>
+      <span className="care-problem-name">{problem.name ?? problem.display ?? problem.file}</span>
       <span className="setting-note">{describe(t, problem)}</span>
       <span className="care-actions">
         {problem.kind === "damaged" && (

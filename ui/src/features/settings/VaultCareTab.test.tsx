@@ -93,6 +93,32 @@ describe("the vault tab of the preferences", () => {
     expect(calls("forget_entry")).toEqual([{ id: "m1" }]);
   });
 
+  test("a stray whose name is not text shows its display name and is removed by its escaped name", async () => {
+    const problems = [{ kind: "partial", file: "%FF%FE.part", display: "\uFFFD\uFFFD.part" }];
+    const { user, dialog, calls } = await openVaultTab({
+      check_vault: { checked: 0, bytes: 0, problems },
+      remove_stray_file: null,
+    });
+    await user.click(within(dialog).getByRole("button", { name: "Verificar o cofre" }));
+    const row = (await within(dialog).findByText("\uFFFD\uFFFD.part")).closest("li") as HTMLElement;
+    expect(within(row).queryByText("%FF%FE.part")).toBeNull();
+    await user.click(within(row).getByRole("button", { name: "Remover arquivo" }));
+    await user.click(within(row).getByRole("button", { name: "Sim, remover" }));
+    await waitFor(() => expect(within(dialog).queryByText("\uFFFD\uFFFD.part")).toBeNull());
+    expect(calls("remove_stray_file")).toEqual([{ file: "%FF%FE.part" }]);
+  });
+
+  test("a missing folder of protected files is told as such and offers no repair", async () => {
+    const { user, dialog } = await openVaultTab({
+      check_vault: { checked: 3, bytes: 0, problems: [{ kind: "files_missing", file: "files" }] },
+    });
+    await user.click(within(dialog).getByRole("button", { name: "Verificar o cofre" }));
+    const row = (await within(dialog).findByText(/a pasta dos arquivos protegidos não está no cofre/)).closest(
+      "li",
+    ) as HTMLElement;
+    expect(within(row).queryAllByRole("button")).toHaveLength(0);
+  });
+
   test("the header copy goes where the save dialog says, with its one sentence", async () => {
     const { user, dialog, host, calls } = await openVaultTab({ export_header: null });
     vi.mocked(host.saveFile).mockResolvedValue("/home/ana/cópia.json");

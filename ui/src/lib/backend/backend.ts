@@ -27,13 +27,17 @@ export interface Listing {
 }
 
 // What the health check found; "id" and "name" come with the problems of an entry.
-export type ProblemKind = "damaged" | "missing" | "size" | "thumb" | "orphan" | "partial";
+// "files_missing" (the folder of the protected files is gone) comes alone.
+export type ProblemKind = "damaged" | "missing" | "size" | "thumb" | "orphan" | "partial" | "files_missing";
 
 export interface VaultProblem {
   kind: ProblemKind;
   id?: string;
   name?: string;
+  // The file's name as the backend takes it back; "display" shows a name that
+  // is not valid text (its "file" then holds %XX escapes).
   file: string;
+  display?: string;
 }
 
 export interface HealthReport {

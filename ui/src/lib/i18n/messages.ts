@@ -41,6 +41,7 @@ export const errorKeys = [
   "sourceChanged",
   "cancelled",
   "blobPresent",
+  "filesMissing",
 ] as const;
 
 export type ErrorKey = (typeof errorKeys)[number];
@@ -224,6 +225,7 @@ export interface Messages {
   probThumb: string;
   probOrphan: string;
   probPartial: string;
+  probFilesMissing: string;
   removeFile: string;
   removeThumb: string;
   forgetEntry: string;

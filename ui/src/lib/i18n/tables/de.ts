@@ -169,6 +169,7 @@ export const de: Messages = {
   probThumb: "Beschädigte Miniatur.",
   probOrphan: "Eine Datei im Tresorordner, die zu nichts gehört.",
   probPartial: "Eine unvollständige Datei aus einem abgebrochenen Schutzvorgang.",
+  probFilesMissing: "Fehlt: Der Ordner der geschützten Dateien ist nicht im Tresor. Keine Datei lässt sich öffnen, bis er zurück ist.",
   removeFile: "Datei entfernen",
   removeThumb: "Miniatur entfernen",
   forgetEntry: "Aus der Liste entfernen",
@@ -220,5 +221,6 @@ export const de: Messages = {
     sourceChanged: "Die Datei wurde geändert, während sie geschützt wurde. Es wurde nichts geändert.",
     cancelled: "Der Vorgang wurde abgebrochen. Es wurde nichts geändert.",
     blobPresent: "Die geschützte Datei ist noch im Tresor.",
+    filesMissing: "Der Ordner der geschützten Dateien ist nicht im Tresor.",
   },
 };

@@ -167,6 +167,7 @@ export const en: Messages = {
   probThumb: "Damaged thumbnail.",
   probOrphan: "A file in the vault's folder that belongs to nothing.",
   probPartial: "A partial file left by an interrupted protection.",
+  probFilesMissing: "Missing: the folder of the protected files is not in the vault. No file can be opened until it is back.",
   removeFile: "Remove file",
   removeThumb: "Remove thumbnail",
   forgetEntry: "Remove from the list",
@@ -216,5 +217,6 @@ export const en: Messages = {
     sourceChanged: "The file was changed while it was being protected. Nothing was changed.",
     cancelled: "The operation was cancelled. Nothing was changed.",
     blobPresent: "The protected file is still in the vault.",
+    filesMissing: "The folder of the protected files is not in the vault.",
   },
 };

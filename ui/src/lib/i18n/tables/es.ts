@@ -168,6 +168,7 @@ export const es: Messages = {
   probThumb: "Miniatura dañada.",
   probOrphan: "Un archivo en la carpeta de la caja fuerte que no pertenece a nada.",
   probPartial: "Un archivo parcial dejado por una protección interrumpida.",
+  probFilesMissing: "Ausente: la carpeta de los archivos protegidos no está en la caja fuerte. Ningún archivo se puede abrir hasta que vuelva.",
   removeFile: "Eliminar archivo",
   removeThumb: "Eliminar miniatura",
   forgetEntry: "Quitar de la lista",
@@ -218,5 +219,6 @@ export const es: Messages = {
     sourceChanged: "El archivo cambió mientras se protegía. No se ha cambiado nada.",
     cancelled: "La operación se canceló. No se ha cambiado nada.",
     blobPresent: "El archivo protegido sigue en la caja fuerte.",
+    filesMissing: "La carpeta de los archivos protegidos no está en la caja fuerte.",
   },
 };

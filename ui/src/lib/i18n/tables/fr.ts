@@ -168,6 +168,7 @@ export const fr: Messages = {
   probThumb: "Miniature endommagée.",
   probOrphan: "Un fichier du dossier du coffre qui n'appartient à rien.",
   probPartial: "Un fichier partiel laissé par une protection interrompue.",
+  probFilesMissing: "Absent : le dossier des fichiers protégés n'est pas dans le coffre. Aucun fichier ne peut être ouvert avant son retour.",
   removeFile: "Supprimer le fichier",
   removeThumb: "Supprimer la miniature",
   forgetEntry: "Retirer de la liste",
@@ -219,5 +220,6 @@ export const fr: Messages = {
     sourceChanged: "Le fichier a changé pendant sa protection. Rien n'a été modifié.",
     cancelled: "L'opération a été annulée. Rien n'a été modifié.",
     blobPresent: "Le fichier protégé est toujours dans le coffre.",
+    filesMissing: "Le dossier des fichiers protégés n'est pas dans le coffre.",
   },
 };

@@ -169,6 +169,7 @@ export const it: Messages = {
   probThumb: "Miniatura danneggiata.",
   probOrphan: "Un file nella cartella della cassaforte che non appartiene a nulla.",
   probPartial: "Un file parziale lasciato da una protezione interrotta.",
+  probFilesMissing: "Assente: la cartella dei file protetti non è nella cassaforte. Nessun file si può aprire finché non torna.",
   removeFile: "Rimuovi file",
   removeThumb: "Rimuovi miniatura",
   forgetEntry: "Togli dall'elenco",
@@ -219,5 +220,6 @@ export const it: Messages = {
     sourceChanged: "Il file è stato modificato mentre veniva protetto. Non è stato modificato nulla.",
     cancelled: "L'operazione è stata annullata. Non è stato modificato nulla.",
     blobPresent: "Il file protetto è ancora nella cassaforte.",
+    filesMissing: "La cartella dei file protetti non è nella cassaforte.",
   },
 };

@@ -169,6 +169,7 @@ export const pt: Messages = {
   probThumb: "Miniatura danificada.",
   probOrphan: "Um arquivo na pasta do cofre que não pertence a nada.",
   probPartial: "Um arquivo parcial deixado por uma proteção interrompida.",
+  probFilesMissing: "Ausente: a pasta dos arquivos protegidos não está no cofre. Nenhum arquivo pode ser aberto até ela voltar.",
   removeFile: "Remover arquivo",
   removeThumb: "Remover miniatura",
   forgetEntry: "Tirar da lista",
@@ -218,5 +219,6 @@ export const pt: Messages = {
     sourceChanged: "O arquivo foi modificado enquanto era protegido. Nada foi alterado.",
     cancelled: "A operação foi cancelada. Nada foi alterado.",
     blobPresent: "O arquivo protegido ainda está no cofre.",
+    filesMissing: "A pasta dos arquivos protegidos não está no cofre.",
   },
 };
