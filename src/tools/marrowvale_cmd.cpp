@@ -19,6 +19,7 @@
 
 #include "app/session.h"
 #include "base/secure.h"
+#include "platform/file_io.h"
 #include "platform/process_guard.h"
 #include "tools/layer.h"
 #include "tools/runner_queue.h"
@@ -107,6 +108,17 @@ class LineReader {
   bool eof_ = false;
 };
 
+// Writes one answer or progress line with write(2) rather than through
+// std::cout: stdio's buffer lives as long as the process and would keep the
+// tail of the last long answer, a listing's file names among it, after lock.
+void write_line(const std::string& line) {
+  const auto bytes = [](std::string_view text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  // A reader that has gone away ends the process (SIGPIPE), as it did through stdio.
+  if (write_all(STDOUT_FILENO, bytes(line))) (void)write_all(STDOUT_FILENO, bytes("\n"));
+}
+
 }  // namespace
 
 int main() {
@@ -117,7 +129,7 @@ int main() {
     std::cerr << session.error() << '\n';
     return 1;
   }
-  RunnerQueue queue(**session, [](const std::string& line) { std::cout << line << std::endl; });
+  RunnerQueue queue(**session, write_line);
   LineReader input;
   while (auto line = input.next()) {
     if (line->find_first_not_of(" \t\r") == std::string::npos) continue;
