@@ -106,9 +106,9 @@ TEST(Secrets, NoHiddenFileNameRemainsInTheProcessAfterLock) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back("Quillwort-" + std::to_string(7300 + i) + "-tangerine-ledger.txt");
   names.push_back("Quillwort-picture-harbour.jpg");
-  ASSERT_FALSE(test::make_picture(home.path(), "convert -size 300x200 plasma:fractal -quality 90 " + names.back(),
-                                  names.back())
-                   .empty());
+  ASSERT_FALSE(
+      test::make_picture(home.path(), "convert -size 300x200 plasma:fractal -quality 90 " + names.back(), names.back())
+          .empty());
   std::vector<std::string> ids;
   for (const auto& name : names) {
     if (!name.ends_with(".jpg")) test::write_text(home / name, "a few private words\n");

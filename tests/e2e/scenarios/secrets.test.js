@@ -6,23 +6,28 @@ import { test } from "node:test";
 import { By, until as seleniumUntil } from "selenium-webdriver";
 
 import { secretProbeBinary, sleep, startApp, waitFor, x } from "../lib/app.js";
+import { quietDesktop } from "../lib/quiet_desktop.js";
 
-// After lock, no process of the app holds the key text, the master key or any
-// file key anywhere in its memory, freed blocks included: not the window's
+// After lock, no process of the app holds the key text, the master key, any
+// file key or any hidden file's name anywhere in its memory, freed blocks
+// included: not the window's
 // process (the commands, the web engine's copies of the page's messages) and
 // not the web engine's helpers (the page's field and script strings lived in
 // the web process, which locking replaces).
-test("after lock no process of the app holds the key text, the master key or a file key", async (t) => {
-  const app = await startApp("secrets");
+test("after lock no process of the app holds the key text, the master key, a file key or a name", async (t) => {
+  const app = await startApp("secrets", { env: quietDesktop().env });
   const d = app.driver;
+  const firstKey = "Pelican-garnet-Harbour-8830-unique";
   const key = "Quokka-zircon-Lantern-5102-unique";
   const vault = join(app.dirs.data, "com.ostrinaworks.app", "vault");
   const probe = async (pid) => JSON.parse(await x(secretProbeBinary, pid, vault, key));
   try {
-    assert.deepEqual(await app.invoke("create_vault", { key }), { ok: null });
-    const picture = join(app.dirs.files, "beach.jpg");
+    assert.deepEqual(await app.invoke("create_vault", { key: firstKey }), { ok: null });
+    // Names unlike any other text of the processes, so that finding one means
+    // a copy of an answer or a request that carried it.
+    const picture = join(app.dirs.files, "Wombat-estuary-picture.jpg");
     await x("convert", "-size", "640x480", "plasma:", picture);
-    const notes = ["note.txt", "other.txt"].map((name) => join(app.dirs.files, name));
+    const notes = ["Wombat-estuary-note-1.txt", "Wombat-estuary-note-2.txt"].map((name) => join(app.dirs.files, name));
     for (const note of notes) writeFileSync(note, "private words ".repeat(5000));
     const ids = [];
     for (const path of [picture, ...notes]) {
@@ -33,7 +38,10 @@ test("after lock no process of the app holds the key text, the master key or a f
     assert.ok((await app.invoke("list_files")).ok);
     assert.ok((await app.invoke("thumbnail", { id: ids[0] })).ok);
     assert.ok((await app.invoke("preview", { id: ids[0] })).ok);
+    assert.deepEqual(await app.invoke("open_file", { id: ids[2] }), { ok: null });
     assert.deepEqual(await app.invoke("restore_file", { id: ids[1], dest: join(app.dirs.files, "back.txt") }), { ok: null });
+    assert.deepEqual(await app.invoke("change_key", { old: firstKey, new: key }), { ok: null });
+    assert.ok((await app.invoke("list_files")).ok);
     assert.deepEqual(await app.replacingPage(() => app.invoke("lock")), { ok: null });
     // The page that comes back shows the unlock screen; the key goes in its
     // field, as a user types it.

@@ -1,7 +1,8 @@
 // Looks for a vault's secrets in the memory of a running app, for the
 // end-to-end tests: the key text, the master key it unwraps, and every file
-// key of the index, raw and as stored (Base64). Prints one JSON object:
-//   {"found": ["key text", "master key", "file key 0", "file key 0 (Base64)", ...]}
+// key of the index, raw and as stored (Base64), and every hidden file's name.
+// Prints one JSON object:
+//   {"found": ["key text", "master key", "file key 0", "file key 0 (Base64)", "name 0", ...]}
 // usage: e2e-secret-probe PID VAULT_DIR KEY_TEXT
 #include <cstdlib>
 #include <iostream>
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     if (!raw) continue;
     needles.emplace_back("file key " + std::to_string(i), std::string(raw->view()));
     needles.emplace_back("file key " + std::to_string(i) + " (Base64)", entry.key.str());
+    needles.emplace_back("name " + std::to_string(i), entry.name.str());
   }
   std::vector<std::string> texts;
   for (const auto& needle : needles) texts.push_back(needle.second);
