@@ -79,7 +79,10 @@ class LineReader {
       // Only the bytes not searched yet: searching from the start after every
       // read would cost the square of a long line's length.
       const auto end = pending_.find('\n', scanned_);
-      if (end != std::string::npos) return take(end - head_, end + 1 - head_);
+      if (end != std::string::npos) {
+        if (end - head_ > kMaxLine) overlong_ = true;  // its end came in the same read
+        return take(end - head_, end + 1 - head_);
+      }
       scanned_ = pending_.size();
       if (overlong_ || pending_.size() - head_ > kMaxLine) drop_pending();
       if (eof_) {
