@@ -105,6 +105,7 @@ TEST(Secrets, NoHiddenFileNameRemainsInTheProcessAfterLock) {
   // name unlike any other text of the process.
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back("Quillwort-" + std::to_string(7300 + i) + "-tangerine-ledger.txt");
+  names.push_back("Quillwort-coração-de-açaí.txt");
   names.push_back("Quillwort-picture-harbour.jpg");
   ASSERT_FALSE(
       test::make_picture(home.path(), "convert -size 300x200 plasma:fractal -quality 90 " + names.back(), names.back())

@@ -42,7 +42,7 @@ test("after lock no process of the app holds the key text, the master key, a fil
     // a copy of an answer or a request that carried it.
     const picture = join(app.dirs.files, "Wombat-estuary-picture.jpg");
     await x("convert", "-size", "640x480", "plasma:", picture);
-    const notes = ["Wombat-estuary-note-1.txt", "Wombat-estuary-note-2.txt"].map((name) => join(app.dirs.files, name));
+    const notes = ["Wombat-estuary-note-1.txt", "Wombat-estuário-anotação-2.txt"].map((name) => join(app.dirs.files, name));
     for (const note of notes) writeFileSync(note, "private words ".repeat(5000));
     const ids = [];
     for (const path of [picture, ...notes]) {
@@ -64,7 +64,7 @@ test("after lock no process of the app holds the key text, the master key, a fil
     await field.sendKeys(key, "\uE007");
     await waitFor(d, async () => (await app.invoke("status")).ok === "unlocked", 20000, "the vault to unlock");
     // The page lists the vault by itself: the names reach it on the answer's way.
-    await waitFor(d, () => shows("Wombat-estuary-note-2.txt"), 10000, "the explorer to list the files");
+    await waitFor(d, () => shows("Wombat-estuário-anotação-2.txt"), 10000, "the explorer to list the files");
 
     const unlocked = await probe(app.pid);
     assert.equal(unlocked.files, 2, "three hidden, one restored");
