@@ -10,10 +10,10 @@ import { quietDesktop } from "../lib/quiet_desktop.js";
 
 // After lock, no process of the app holds the key text, the master key, any
 // file key or any hidden file's name anywhere in its memory, freed blocks
-// included: not the window's
-// process (the commands, the web engine's copies of the page's messages) and
-// not the web engine's helpers (the page's field and script strings lived in
-// the web process, which locking replaces).
+// included: not the window's process (the commands, their answers, the web
+// engine's copies of the page's messages) and not the web engine's helpers
+// (the page's field and script strings lived in the web process, which
+// locking replaces).
 test("after lock no process of the app holds the key text, the master key, a file key or a name", async (t) => {
   const app = await startApp("secrets", { env: quietDesktop().env });
   const d = app.driver;
@@ -42,7 +42,9 @@ test("after lock no process of the app holds the key text, the master key, a fil
     // a copy of an answer or a request that carried it.
     const picture = join(app.dirs.files, "Wombat-estuary-picture.jpg");
     await x("convert", "-size", "640x480", "plasma:", picture);
-    const notes = ["Wombat-estuary-note-1.txt", "Wombat-estuário-anotação-2.txt"].map((name) => join(app.dirs.files, name));
+    const notes = ["Wombat-estuary-note-1.txt", "Wombat-estuário-anotação-2.txt"].map((name) =>
+      join(app.dirs.files, name),
+    );
     for (const note of notes) writeFileSync(note, "private words ".repeat(5000));
     const ids = [];
     for (const path of [picture, ...notes]) {
