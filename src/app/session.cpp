@@ -16,9 +16,20 @@ std::string_view describe(Malformed fault, const MalformedWording& wording) {
 }
 
 std::expected<nlohmann::json, Malformed> parse_message(char* text, std::size_t size) {
-  nlohmann::json message = nlohmann::json::parse(text, text + size, nullptr, /*allow_exceptions=*/false);
+  // No request nests anywhere near this deep. A deeper one is stopped while it
+  // is read: copying or writing out a value takes a call per level, and one
+  // nested 100,000 deep would run the thread out of stack. Once too deep,
+  // nothing more is kept, so the refused text costs no memory either.
+  bool too_deep = false;
+  const auto nesting_limit = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    const bool opens =
+        event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
+    if (opens && depth >= kMaxRequestNesting) too_deep = true;
+    return !too_deep;
+  };
+  nlohmann::json message = nlohmann::json::parse(text, text + size, nesting_limit, /*allow_exceptions=*/false);
   if (size > 0) wipe(text, size);
-  if (message.is_discarded() || !message.is_object()) return std::unexpected(Malformed::not_an_object);
+  if (too_deep || message.is_discarded() || !message.is_object()) return std::unexpected(Malformed::not_an_object);
   return message;
 }
 

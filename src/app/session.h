@@ -44,8 +44,12 @@ inline constexpr MalformedWording kPageWording{"invalid message from the page",
 
 std::string_view describe(Malformed fault, const MalformedWording& wording);
 
+// How many objects and arrays a request may nest, itself included.
+inline constexpr int kMaxRequestNesting = 64;
+
 // Parses `size` bytes at `text` as one JSON object and wipes them: the text of
-// an unlock or create_vault request holds the user's key.
+// an unlock or create_vault request holds the user's key. A text nested deeper
+// than kMaxRequestNesting is not an object we take.
 std::expected<nlohmann::json, Malformed> parse_message(char* text, std::size_t size);
 std::expected<nlohmann::json, Malformed> parse_message(std::string& text);
 

@@ -30,7 +30,19 @@ bool waits_for_the_lock(std::string_view cmd) {
   return command == nullptr || command->takes_lock;  // an unknown name is refused in turn
 }
 
+// An id is echoed as it came; one that is not a plain value is refused rather
+// than written back whatever it holds.
+bool echoable(const nlohmann::json& id) { return id.is_string() || id.is_number() || id.is_null(); }
+
+constexpr std::string_view kIdRefusal = "invalid request: \"id\" must be a string, a number or null";
+
 }  // namespace
+
+struct RunnerQueue::Handoff {
+  std::mutex mutex;
+  bool starter_returned = false;
+  std::optional<Request> next;  // the turn, handed back to a starter still in start()
+};
 
 void RunnerQueue::take(std::string& line) {
   auto message = parse_message(line);
@@ -40,6 +52,10 @@ void RunnerQueue::take(std::string& line) {
     return enqueue(std::move(request));
   }
   if (const auto id = message->find("id"); id != message->end()) {
+    if (!echoable(*id)) {
+      request.refusal = std::string(kIdRefusal);
+      return enqueue(std::move(request));
+    }
     request.id = *id;
     request.has_id = true;
   }
@@ -56,12 +72,18 @@ void RunnerQueue::take(std::string& line) {
   enqueue(std::move(request));
 }
 
+void RunnerQueue::take_overlong() {
+  Request request;
+  request.refusal = describe(Malformed::not_an_object, kRunnerWording);
+  enqueue(std::move(request));
+}
+
 void RunnerQueue::enqueue(Request request) {
   std::unique_lock lock(mutex_);
   ++unanswered_;
   if (!request.refusal && !waits_for_the_lock(request.cmd)) {
     lock.unlock();
-    return start(std::move(request));
+    return start(std::move(request), nullptr);
   }
   if (turn_taken_) {
     waiting_.push_back(std::move(request));
@@ -69,14 +91,30 @@ void RunnerQueue::enqueue(Request request) {
   }
   turn_taken_ = true;
   lock.unlock();
-  start(std::move(request));
+  run_turns(std::move(request));
 }
 
-void RunnerQueue::start(Request request) {
+// A request answered at once (a refusal, an unknown name, the closing text)
+// hands its turn back here, and the next one starts from this loop: starting
+// it from inside the answer would nest two calls a request, and a few hundred
+// thousand refusals queued behind an unlock would run out of stack. A request
+// answered later, on a worker, starts the next turns from there.
+void RunnerQueue::run_turns(Request first) {
+  std::optional<Request> current = std::move(first);
+  while (current) {
+    auto handoff = std::make_shared<Handoff>();
+    start(std::move(*current), handoff);
+    std::lock_guard lock(handoff->mutex);
+    handoff->starter_returned = true;
+    current = std::move(handoff->next);
+  }
+}
+
+void RunnerQueue::start(Request request, std::shared_ptr<Handoff> handoff) {
   const bool in_turn = request.refusal || waits_for_the_lock(request.cmd);
   if (request.refusal) {
     const CommandOutcome refused = std::unexpected(*request.refusal);
-    return answered(request, refused, in_turn);
+    return answered(request, refused, in_turn, handoff);
   }
   Watch::Report report;
   if (request.progress) {
@@ -88,11 +126,14 @@ void RunnerQueue::start(Request request) {
   auto args = std::move(request.args);
   session_.submit(
       cmd, std::move(args),
-      [this, request = std::move(request), in_turn](CommandOutcome outcome) { answered(request, outcome, in_turn); },
+      [this, request = std::move(request), in_turn, handoff = std::move(handoff)](CommandOutcome outcome) {
+        answered(request, outcome, in_turn, handoff);
+      },
       std::move(report));
 }
 
-void RunnerQueue::answered(const Request& request, const CommandOutcome& outcome, bool in_turn) {
+void RunnerQueue::answered(const Request& request, const CommandOutcome& outcome, bool in_turn,
+                           const std::shared_ptr<Handoff>& handoff) {
   write(answer_line(request.has_id ? &request.id : nullptr, outcome));
   std::optional<Request> next;
   {
@@ -108,7 +149,15 @@ void RunnerQueue::answered(const Request& request, const CommandOutcome& outcome
     --unanswered_;
   }
   idle_.notify_all();
-  if (next) start(std::move(*next));
+  if (!next) return;
+  if (handoff) {
+    std::lock_guard lock(handoff->mutex);
+    if (!handoff->starter_returned) {
+      handoff->next = std::move(next);
+      return;
+    }
+  }
+  run_turns(std::move(*next));
 }
 
 void RunnerQueue::drain() {

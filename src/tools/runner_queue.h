@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ class RunnerQueue {
 
   // One request line; wiped once parsed, since it may carry the user's key.
   void take(std::string& line);
+  // A request line too long to be read, refused in its turn as malformed.
+  void take_overlong();
 
   // Waits until every request taken so far has answered.
   void drain();
@@ -48,9 +51,15 @@ class RunnerQueue {
     std::optional<std::string> refusal;
   };
 
+  // Whoever starts a request in its turn and whoever hears its answer agree
+  // here on who starts the next one.
+  struct Handoff;
+
   void enqueue(Request request);
-  void start(Request request);
-  void answered(const Request& request, const CommandOutcome& outcome, bool in_turn);
+  void run_turns(Request first);
+  void start(Request request, std::shared_ptr<Handoff> handoff);
+  void answered(const Request& request, const CommandOutcome& outcome, bool in_turn,
+                const std::shared_ptr<Handoff>& handoff);
   void write(const std::string& line);
 
   Session& session_;

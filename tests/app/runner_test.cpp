@@ -138,14 +138,14 @@ TEST(Runner, AnswersEchoTheRequestsIdsInOrder) {
   test::TempDir home;
   test::Runner runner(home.path());
   runner.send_raw(R"({"id":1,"cmd":"status"})");
-  runner.send_raw(R"({"id":["two"],"cmd":"create_vault","args":{"key":"correct horse"}})");
+  runner.send_raw(R"({"id":"two","cmd":"create_vault","args":{"key":"correct horse"}})");
   runner.send_raw(R"({"cmd":"status"})");
-  runner.send_raw(R"({"id":{"n":4},"cmd":"list_files"})");
+  runner.send_raw(R"({"id":null,"cmd":"list_files"})");
   runner.send_raw(R"({"id":5,"cmd":3})");
   EXPECT_EQ(runner.next_line(), R"({"id":1,"ok":"none"})");
-  EXPECT_EQ(runner.next_line(), R"({"id":["two"],"ok":null})");
+  EXPECT_EQ(runner.next_line(), R"({"id":"two","ok":null})");
   EXPECT_EQ(runner.next_line(), R"({"ok":"unlocked"})");
-  EXPECT_EQ(runner.next_line(), R"({"id":{"n":4},"ok":{"folders":[],"files":[]}})");
+  EXPECT_EQ(runner.next_line(), R"({"id":null,"ok":{"folders":[],"files":[]}})");
   EXPECT_EQ(runner.next_line(), R"({"id":5,"err":"invalid request: \"cmd\" must be a string"})");
 }
 

@@ -6,6 +6,7 @@
 #include "base/base64.h"
 #include "format/header.h"
 #include "format/index.h"
+#include "support/fake_desktop.h"
 #include "support/hex.h"
 #include "support/pictures.h"
 #include "support/process_memory.h"
@@ -84,6 +85,51 @@ TEST(Secrets, NothingSecretRemainsInTheProcessAfterLock) {
     ADD_FAILURE() << "still in memory: needle " << at
                   << " (0 key text, 1 master key, 2 wrong key, then file keys raw/Base64): " << test::to_hex(needle);
   }
+}
+
+// The names of the hidden files are as private as their contents: after lock
+// no answer that carried them (the listing, a hide's view, an opened
+// copy's path) survives anywhere in the process, in the output's buffers
+// included.
+TEST(Secrets, NoHiddenFileNameRemainsInTheProcessAfterLock) {
+#ifdef MARROWVALE_SANITIZED
+  GTEST_SKIP() << "sanitizer builds keep freed blocks in quarantine instead of wiping them";
+#endif
+  test::FakeDesktop desktop;
+  desktop.register_default("text/plain");
+  test::TempDir home;
+  test::Runner runner(home.path(), desktop.env());
+  const std::string key_text = "Ocelot-basalt-Marigold-2208-unique";
+  ASSERT_TRUE(runner.call("create_vault", {{"key", key_text}}).ok);
+  // Long enough that each answer overflows the output's buffers, and each
+  // name unlike any other text of the process.
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("Quillwort-" + std::to_string(7300 + i) + "-tangerine-ledger.txt");
+  names.push_back("Quillwort-coração-de-açaí.txt");
+  names.push_back("Quillwort-picture-harbour.jpg");
+  ASSERT_FALSE(
+      test::make_picture(home.path(), "convert -size 300x200 plasma:fractal -quality 90 " + names.back(), names.back())
+          .empty());
+  std::vector<std::string> ids;
+  for (const auto& name : names) {
+    if (!name.ends_with(".jpg")) test::write_text(home / name, "a few private words\n");
+    const auto hidden = runner.call("hide_file", {{"path", (home / name).string()}});
+    ASSERT_TRUE(hidden.ok) << hidden.message();
+    ids.push_back(hidden.value["id"]);
+  }
+  ASSERT_TRUE(runner.call("list_files").ok);
+  for (const char* command : {"thumbnail", "preview"}) ASSERT_TRUE(runner.call(command, {{"id", ids.back()}}).ok);
+  ASSERT_TRUE(runner.call("open_file", {{"id", ids.front()}}).ok);
+  ASSERT_FALSE(desktop.wait_for_record().empty());
+  ASSERT_TRUE(runner.call("change_key", {{"old", key_text}, {"new", key_text + "-changed"}}).ok);
+  ASSERT_TRUE(runner.call("list_files").ok);
+
+  // While unlocked the index holds every name: the search can find them.
+  EXPECT_EQ(test::needles_in_process(runner.pid(), names).size(), names.size());
+
+  ASSERT_TRUE(runner.call("lock").ok);
+
+  for (const auto& name : test::needles_in_process(runner.pid(), names)) ADD_FAILURE() << "still in memory: " << name;
 }
 
 }  // namespace

@@ -72,6 +72,34 @@ TEST(SessionRequests, MalformedRequestsKeepEachFrontEndsWording) {
   }
 }
 
+// A request nested `levels` deep in all, its arguments holding the rest.
+std::string nested_request(int levels) {
+  const int inner = levels - 2;  // the request and its "args"
+  return R"({"cmd":"status","args":{"x":)" + std::string(inner, '[') + std::string(inner, ']') + "}}";
+}
+
+// Both front ends refuse a request nested deeper than the limit while reading
+// it: writing out or copying a value nested 100,000 deep ran out of stack.
+TEST(SessionRequests, RefusesRequestsNestedDeeperThanTheLimit) {
+  const std::string page_not_object = R"({"err":"invalid message from the page"})";
+  struct Case {
+    int levels;
+    bool accepted;
+  };
+  for (const Case c :
+       {Case{3, true}, Case{kMaxRequestNesting, true}, Case{kMaxRequestNesting + 1, false}, Case{100000, false}}) {
+    SCOPED_TRACE(c.levels);
+    EXPECT_EQ(runner_answer(nested_request(c.levels)),
+              c.accepted ? "accepted" : R"({"err":"invalid request: not a JSON object"})");
+    EXPECT_EQ(page_answer(nested_request(c.levels)), c.accepted ? "accepted" : page_not_object);
+  }
+  // Objects count as arrays do, anywhere in the request.
+  std::string deep_id = R"({"cmd":"status","id":)";
+  for (int i = 0; i < 100000; ++i) deep_id += R"({"a":)";
+  deep_id += "1" + std::string(100000, '}') + "}";
+  EXPECT_EQ(page_answer(deep_id), page_not_object);
+}
+
 TEST(SessionRequests, TakesTheNameAndArgumentsAsSent) {
   struct Case {
     const char* text;

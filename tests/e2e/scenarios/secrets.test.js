@@ -6,40 +6,67 @@ import { test } from "node:test";
 import { By, until as seleniumUntil } from "selenium-webdriver";
 
 import { secretProbeBinary, sleep, startApp, waitFor, x } from "../lib/app.js";
+import { quietDesktop } from "../lib/quiet_desktop.js";
 
-// After lock, no process of the app holds the key text, the master key or any
-// file key anywhere in its memory, freed blocks included: not the window's
-// process (the commands, the web engine's copies of the page's messages) and
-// not the web engine's helpers (the page's field and script strings lived in
-// the web process, which locking replaces).
-test("after lock no process of the app holds the key text, the master key or a file key", async (t) => {
-  const app = await startApp("secrets");
+// After lock, no process of the app holds the key text, the master key, any
+// file key or any hidden file's name anywhere in its memory, freed blocks
+// included: not the window's process (the commands, their answers, the web
+// engine's copies of the page's messages) and not the web engine's helpers
+// (the page's field and script strings lived in the web process, which
+// locking replaces).
+test("after lock no process of the app holds the key text, the master key, a file key or a name", async (t) => {
+  const app = await startApp("secrets", { env: quietDesktop().env });
   const d = app.driver;
+  const firstKey = "Pelican-garnet-Harbour-8830-unique";
   const key = "Quokka-zircon-Lantern-5102-unique";
   const vault = join(app.dirs.data, "com.ostrinaworks.app", "vault");
   const probe = async (pid) => JSON.parse(await x(secretProbeBinary, pid, vault, key));
+  // Runs a command in the page but brings back only `pick` of its answer (or
+  // whether it succeeded), never the names in it: what WebDriver carries back
+  // to the test stays behind in buffers of the window's process that only the
+  // automation build has, and the search would find those.
+  const invokeQuietly = (cmd, args, pick) =>
+    d.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const [cmd, args, pick] = [arguments[0], arguments[1], arguments[2]];
+       window.marrowvale.invoke(cmd, args).then((ok) => done({ ok: pick ? ok[pick] : true }), (err) => done({ err }));`,
+      cmd,
+      args,
+      pick ?? "",
+    );
+  // Asks the page whether it shows a text, without reading the text back.
+  const shows = (text) => d.executeScript("return document.body.innerText.includes(arguments[0])", text);
   try {
-    assert.deepEqual(await app.invoke("create_vault", { key }), { ok: null });
-    const picture = join(app.dirs.files, "beach.jpg");
+    assert.deepEqual(await app.invoke("create_vault", { key: firstKey }), { ok: null });
+    // Names unlike any other text of the processes, so that finding one means
+    // a copy of an answer or a request that carried it.
+    const picture = join(app.dirs.files, "Wombat-estuary-picture.jpg");
     await x("convert", "-size", "640x480", "plasma:", picture);
-    const notes = ["note.txt", "other.txt"].map((name) => join(app.dirs.files, name));
+    const notes = ["Wombat-estuary-note-1.txt", "Wombat-estuário-anotação-2.txt"].map((name) =>
+      join(app.dirs.files, name),
+    );
     for (const note of notes) writeFileSync(note, "private words ".repeat(5000));
     const ids = [];
     for (const path of [picture, ...notes]) {
-      const hidden = await app.invoke("hide_file", { path });
+      const hidden = await invokeQuietly("hide_file", { path }, "id");
       assert.ok(hidden.ok, JSON.stringify(hidden));
-      ids.push(hidden.ok.id);
+      ids.push(hidden.ok);
     }
-    assert.ok((await app.invoke("list_files")).ok);
+    assert.deepEqual(await invokeQuietly("list_files", {}), { ok: true });
     assert.ok((await app.invoke("thumbnail", { id: ids[0] })).ok);
     assert.ok((await app.invoke("preview", { id: ids[0] })).ok);
+    assert.deepEqual(await app.invoke("open_file", { id: ids[2] }), { ok: null });
     assert.deepEqual(await app.invoke("restore_file", { id: ids[1], dest: join(app.dirs.files, "back.txt") }), { ok: null });
+    assert.deepEqual(await app.invoke("change_key", { old: firstKey, new: key }), { ok: null });
+    assert.deepEqual(await invokeQuietly("list_files", {}), { ok: true });
     assert.deepEqual(await app.replacingPage(() => app.invoke("lock")), { ok: null });
     // The page that comes back shows the unlock screen; the key goes in its
     // field, as a user types it.
     const field = await waitFor(d, seleniumUntil.elementLocated(By.css("input[type=password]")), 10000);
     await field.sendKeys(key, "\uE007");
     await waitFor(d, async () => (await app.invoke("status")).ok === "unlocked", 20000, "the vault to unlock");
+    // The page lists the vault by itself: the names reach it on the answer's way.
+    await waitFor(d, () => shows("Wombat-estuário-anotação-2.txt"), 10000, "the explorer to list the files");
 
     const unlocked = await probe(app.pid);
     assert.equal(unlocked.files, 2, "three hidden, one restored");
