@@ -51,6 +51,7 @@ inline constexpr std::string_view badName = "Nome de arquivo inválido.";
 inline constexpr std::string_view sourceChanged = "O arquivo foi modificado enquanto era protegido. Nada foi alterado.";
 inline constexpr std::string_view cancelled = "A operação foi cancelada. Nada foi alterado.";
 inline constexpr std::string_view blobPresent = "O arquivo protegido ainda está no cofre.";
+inline constexpr std::string_view alreadyOpen = "O Marrowvale já está aberto em outra janela ou programa.";
 
 struct CatalogueEntry {
   std::string_view key;
@@ -59,7 +60,7 @@ struct CatalogueEntry {
 
 // In the order of the page's `errors` table.
 // clang-format off
-inline constexpr std::array<CatalogueEntry, 38> catalogue{{
+inline constexpr std::array<CatalogueEntry, 39> catalogue{{
     {"browser", browser},         {"io", io},
     {"locked", locked},           {"exists", exists},
     {"minKey", minKey},           {"createFail", createFail},
@@ -80,6 +81,7 @@ inline constexpr std::array<CatalogueEntry, 38> catalogue{{
     {"badName", badName},         {"sourceChanged", sourceChanged},
     {"cancelled", cancelled},
     {"blobPresent", blobPresent},
+    {"alreadyOpen", alreadyOpen},
 }};
 // clang-format on
 
