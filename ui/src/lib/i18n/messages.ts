@@ -41,6 +41,7 @@ export const errorKeys = [
   "sourceChanged",
   "cancelled",
   "blobPresent",
+  "alreadyOpen",
 ] as const;
 
 export type ErrorKey = (typeof errorKeys)[number];

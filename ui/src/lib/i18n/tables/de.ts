@@ -220,5 +220,6 @@ export const de: Messages = {
     sourceChanged: "Die Datei wurde geändert, während sie geschützt wurde. Es wurde nichts geändert.",
     cancelled: "Der Vorgang wurde abgebrochen. Es wurde nichts geändert.",
     blobPresent: "Die geschützte Datei ist noch im Tresor.",
+    alreadyOpen: "Marrowvale ist bereits in einem anderen Fenster oder Programm geöffnet.",
   },
 };

@@ -216,5 +216,6 @@ export const en: Messages = {
     sourceChanged: "The file was changed while it was being protected. Nothing was changed.",
     cancelled: "The operation was cancelled. Nothing was changed.",
     blobPresent: "The protected file is still in the vault.",
+    alreadyOpen: "Marrowvale is already open in another window or program.",
   },
 };

@@ -218,5 +218,6 @@ export const es: Messages = {
     sourceChanged: "El archivo cambió mientras se protegía. No se ha cambiado nada.",
     cancelled: "La operación se canceló. No se ha cambiado nada.",
     blobPresent: "El archivo protegido sigue en la caja fuerte.",
+    alreadyOpen: "Marrowvale ya está abierto en otra ventana o programa.",
   },
 };

@@ -219,5 +219,6 @@ export const fr: Messages = {
     sourceChanged: "Le fichier a changé pendant sa protection. Rien n'a été modifié.",
     cancelled: "L'opération a été annulée. Rien n'a été modifié.",
     blobPresent: "Le fichier protégé est toujours dans le coffre.",
+    alreadyOpen: "Marrowvale est déjà ouvert dans une autre fenêtre ou un autre programme.",
   },
 };

@@ -219,5 +219,6 @@ export const it: Messages = {
     sourceChanged: "Il file è stato modificato mentre veniva protetto. Non è stato modificato nulla.",
     cancelled: "L'operazione è stata annullata. Non è stato modificato nulla.",
     blobPresent: "Il file protetto è ancora nella cassaforte.",
+    alreadyOpen: "Marrowvale è già aperto in un'altra finestra o in un altro programma.",
   },
 };

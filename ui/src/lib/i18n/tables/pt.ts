@@ -218,5 +218,6 @@ export const pt: Messages = {
     sourceChanged: "O arquivo foi modificado enquanto era protegido. Nada foi alterado.",
     cancelled: "A operação foi cancelada. Nada foi alterado.",
     blobPresent: "O arquivo protegido ainda está no cofre.",
+    alreadyOpen: "O Marrowvale já está aberto em outra janela ou programa.",
   },
 };
