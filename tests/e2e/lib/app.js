@@ -222,10 +222,20 @@ class App {
   }
 
   // Starts the program once more as a user would, with this app's folders and
-  // desktop; answers how that process ended: {code, signal}.
-  startAgain() {
+  // desktop; answers how that process ended, {code, signal}, or null when it
+  // is still running after `timeoutMs` (it is then killed).
+  startAgain(timeoutMs = 20000) {
     const child = spawn(appBinary, [], { env: isolatedEnv(this.dirs, this.env ?? {}), stdio: ["ignore", "ignore", "inherit"] });
-    return new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal, pid: child.pid })));
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => {
+        child.kill("SIGKILL");
+        resolve(null);
+      }, timeoutMs);
+      child.on("exit", (code, signal) => {
+        clearTimeout(timer);
+        resolve({ code, signal });
+      });
+    });
   }
 
   // The processes the app started (the web engine's helpers), with their names.

@@ -63,13 +63,10 @@ test("a second start brings the first window to the front, opens no window of it
     const top = Number(/^Y=(\d+)$/m.exec(geometry)[1]);
     cover = await dragSource(left + 40, top + 40, [join(app.dirs.files, "nothing.txt")]);
     const covering = (await x("xdotool", "search", "--onlyvisible", "--pid", cover.pid)).split("\n")[0];
-    assert.ok(await above(covering, app.window), "the other window starts above ours");
+    await x("xdotool", "windowraise", covering);
+    await until("the other window above ours", () => above(covering, app.window));
 
-    const second = await Promise.race([
-      app.startAgain(),
-      new Promise((_, reject) => setTimeout(() => reject(new Error("the second start did not end")), 20000)),
-    ]);
-    assert.deepEqual({ code: second.code, signal: second.signal }, { code: 0, signal: null });
+    assert.deepEqual(await app.startAgain(), { code: 0, signal: null }, "the second start ends by itself, at once");
     await until("the first window to come to the front", () => above(app.window, covering), 10000);
 
     const windows = (await x("xdotool", "search", "--onlyvisible", "--name", "^Marrowvale$")).split("\n");
