@@ -85,10 +85,11 @@ test("a second start brings the first window to the front, opens no window of it
 test("a runner started while the window holds the vault refuses every command and leaves the window's copy", async () => {
   const opener = quietDesktop();
   const app = await startApp("runner-beside-window", { env: opener.env });
+  let runner;
   try {
     assert.deepEqual(await app.invoke("create_vault", { key }), { ok: null });
     const copy = await openACopy(app);
-    const runner = startRunner(app.dirs, opener.env);
+    runner = startRunner(app.dirs, opener.env);
     const calls = [
       ["status", {}],
       ["unlock", { key }],
@@ -102,6 +103,7 @@ test("a runner started while the window holds the vault refuses every command an
     assert.deepEqual(await app.invoke("status"), { ok: "unlocked" });
     assert.deepEqual(await app.invoke("create_folder", { name: "Pasta", parent: null }).then((a) => Object.keys(a)), ["ok"]);
   } finally {
+    await runner?.finish();
     await app.stop();
     rmSync(opener.root, { recursive: true, force: true });
   }
