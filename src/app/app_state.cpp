@@ -2,6 +2,7 @@
 
 #include "app/layer.h"
 #include "platform/folders.h"
+#include "platform/vault_lock.h"
 
 namespace mv::app {
 
@@ -16,6 +17,15 @@ Result<std::unique_ptr<AppState>> set_up_app_state() {
   auto app = std::make_unique<AppState>();
   app->state.vault_dir = *data_dir / kAppIdentifier / "vault";
   app->state.temp_dir = user_temp_dir();
+  // Taken before anything below touches the temporary folder: the process
+  // holding it may have copies open there.
+  auto lock = take_vault_lock(app->state.vault_dir.parent_path());
+  if (!lock) {
+    if (lock.error() != VaultLockRefusal::held_elsewhere) return fail(kStartupFailure);
+    app->open_elsewhere = true;
+    return app;
+  }
+  app->writer_lock.emplace(std::move(*lock));
   // Decrypted copies left by a run that ended without a clean exit.
   remove_private_tree(app->state.temp_dir);
   return app;

@@ -5,6 +5,7 @@
 
 #include "app/layer.h"
 #include "base/json_writer.h"
+#include "base/messages.h"
 #include "base/secure.h"
 #include "platform/process_guard.h"
 #include "platform/scratch_memory.h"
@@ -90,6 +91,11 @@ Result<std::unique_ptr<Session>> Session::open() {
 }
 
 void Session::submit(std::string_view cmd, nlohmann::json args, Done done, Watch::Report report) {
+  if (app_->open_elsewhere) {
+    // Whatever it is, it would work on the vault of the process that holds it.
+    done(std::unexpected(std::string(msg::alreadyOpen)));
+    return;
+  }
   bool closing = false;
   {
     std::lock_guard lock(mutex_);
@@ -169,6 +175,8 @@ void Session::close() {
     idle_.wait(lock, [this] { return in_flight_ == 0; });
     closed_ = true;
   }
+  // The temporary folder of a vault open elsewhere holds the other process's copies.
+  if (app_->open_elsewhere) return;
   std::lock_guard lock(app_->mutex);
   lock_vault(app_->state);
 }

@@ -85,7 +85,8 @@ class Session {
   // Returns at once; `done` runs with the outcome on a worker thread (or on
   // this one, for a name no command has). The command counts as in flight
   // until `done` has returned. Once closing has begun, nothing new runs and
-  // `done` gets an error at once.
+  // `done` gets an error at once; so does every command while the vault is
+  // open in another process.
   // `report`, when given, hears of the command's progress on the worker thread.
   void submit(std::string_view cmd, nlohmann::json args, Done done, Watch::Report report = {});
   // Submits and waits for the outcome.
@@ -99,7 +100,8 @@ class Session {
   void when_idle(std::function<void()> then);
 
   // Takes no new command, waits until every running one has answered, then
-  // locks the vault. Later calls do nothing. Never from inside a `done`.
+  // locks the vault (unless another process has it). Later calls do nothing.
+  // Never from inside a `done`.
   void close();
 
   AppState& app() { return *app_; }

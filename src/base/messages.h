@@ -52,6 +52,7 @@ inline constexpr std::string_view sourceChanged = "O arquivo foi modificado enqu
 inline constexpr std::string_view cancelled = "A operação foi cancelada. Nada foi alterado.";
 inline constexpr std::string_view blobPresent = "O arquivo protegido ainda está no cofre.";
 inline constexpr std::string_view filesMissing = "A pasta dos arquivos protegidos não está no cofre.";
+inline constexpr std::string_view alreadyOpen = "O Marrowvale já está aberto em outra janela ou programa.";
 
 struct CatalogueEntry {
   std::string_view key;
@@ -60,7 +61,7 @@ struct CatalogueEntry {
 
 // In the order of the page's `errors` table.
 // clang-format off
-inline constexpr std::array<CatalogueEntry, 39> catalogue{{
+inline constexpr std::array<CatalogueEntry, 40> catalogue{{
     {"browser", browser},         {"io", io},
     {"locked", locked},           {"exists", exists},
     {"minKey", minKey},           {"createFail", createFail},
@@ -82,6 +83,7 @@ inline constexpr std::array<CatalogueEntry, 39> catalogue{{
     {"cancelled", cancelled},
     {"blobPresent", blobPresent},
     {"filesMissing", filesMissing},
+    {"alreadyOpen", alreadyOpen},
 }};
 // clang-format on
 

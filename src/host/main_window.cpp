@@ -84,7 +84,7 @@ GList* icon_list() {
 
 }  // namespace
 
-MainWindow::MainWindow(Session& session)
+MainWindow::MainWindow(Session& session, GtkApplication* app)
     : automation_(automation_requested()),
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       dialogs_(GTK_WINDOW(window_), raw_paths_),
@@ -136,17 +136,14 @@ MainWindow::MainWindow(Session& session)
   g_object_unref(css);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
-  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // The application holds on while the window exists; its destruction ends the loop.
+  gtk_window_set_application(window, app);
 }
 
 MainWindow::~MainWindow() {
-  // Usually the user closed the window and GTK has destroyed it already. When
-  // the main loop ended otherwise (a termination signal), there is no loop left
-  // for "destroy" to quit.
-  if (window_ != nullptr) {
-    g_signal_handlers_disconnect_by_func(window_, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
-    gtk_widget_destroy(window_);
-  }
+  // Usually the user closed the window and GTK has destroyed it already; the
+  // main loop may also have ended otherwise (a termination signal).
+  if (window_ != nullptr) gtk_widget_destroy(window_);
   drag_drop_.reset();
   g_clear_object(&settings_);
   g_clear_object(&content_);
@@ -157,6 +154,10 @@ void MainWindow::show() {
   webkit_web_view_load_uri(view_, kStartUrl);
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void MainWindow::present() {
+  if (window_ != nullptr) gtk_window_present(GTK_WINDOW(window_));
 }
 
 WebKitWebView* MainWindow::make_view(const GdkRGBA& background) {

@@ -17,13 +17,17 @@ namespace mv::host {
 
 class MainWindow {
  public:
-  explicit MainWindow(Session& session);
+  // The window belongs to `app`, which runs while it is open.
+  MainWindow(Session& session, GtkApplication* app);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
   ~MainWindow();
 
-  // Shows the window and loads the page. Closing the window ends gtk_main().
+  // Shows the window and loads the page. Closing the window ends the
+  // application's main loop.
   void show();
+  // Brings the window to the front, for another start of the app.
+  void present();
 
  private:
   WebKitWebView* make_view(const GdkRGBA& background);

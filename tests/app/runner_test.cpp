@@ -19,13 +19,15 @@ bool is_catalogue_text(const std::string& text) {
   return false;
 }
 
-TEST(Runner, StartsWithoutCreatingFoldersAndReportsNoVault) {
+// The vault's parent folder, which holds the one-writer lock, is all it makes.
+TEST(Runner, StartsWithoutCreatingTheVaultAndReportsNoVault) {
   test::TempDir home;
   test::Runner runner(home.path());
   const auto status = runner.call("status");
   ASSERT_TRUE(status.ok);
   EXPECT_EQ(status.value, "none");
-  EXPECT_FALSE(std::filesystem::exists(home / "data"));
+  EXPECT_FALSE(std::filesystem::exists(runner.vault_dir()));
+  EXPECT_TRUE(std::filesystem::is_empty(runner.vault_dir().parent_path()));
   EXPECT_FALSE(std::filesystem::exists(runner.temp_dir()));
 }
 
@@ -65,7 +67,7 @@ TEST(Runner, RefusesBadCallsWithPlainEnglishTextsAndNoEffect) {
     EXPECT_FALSE(answer.message().empty());
     EXPECT_FALSE(is_catalogue_text(answer.message())) << answer.message();
   }
-  EXPECT_FALSE(std::filesystem::exists(home / "data"));
+  EXPECT_FALSE(std::filesystem::exists(runner.vault_dir()));
   EXPECT_EQ(runner.call("status").value, "none");
 }
 

@@ -6,7 +6,9 @@
 #include <future>
 #include <thread>
 
+#include "app/command_table.h"
 #include "app/layer.h"
+#include "base/messages.h"
 #include "support/temp_dir.h"
 
 namespace mv::app {
@@ -239,6 +241,47 @@ TEST(SessionClose, WaitsForTheRunningCommandsThenLocks) {
     EXPECT_EQ(session.in_flight(), 0u);
     session.close();  // again: nothing more happens
   }
+}
+
+// Another process holds the vault: every command, whatever its name or
+// arguments, gets the one refusal; the vault stays as it was, and closing
+// leaves the other process's opened copies alone.
+TEST(SessionOpenElsewhere, RefusesEveryCommandAndTouchesNothing) {
+  test::TempDir dir;
+  {
+    Session writer(app_in(dir.path()), 1);
+    ASSERT_TRUE(writer.call("create_vault", {{"key", kKey}}));
+    ASSERT_TRUE(writer.call("create_folder", {{"name", "Fotos"}, {"parent", nullptr}}));  // writes the index
+  }
+  auto app = app_in(dir.path());
+  app->open_elsewhere = true;
+  const auto vault = app->state.vault_dir;
+  const auto opened = app->state.temp_dir / "copy" / "note.txt";
+  std::filesystem::create_directories(opened.parent_path());
+  test::write_text(opened, "the other process's opened copy");
+  const auto header = test::read_text(vault / "vault.json");
+  const auto index = test::read_text(vault / "index.vq");
+  {
+    AppState& state = *app;
+    Session session(std::move(app), 2);
+    std::vector<std::pair<std::string, nlohmann::json>> calls = {
+        {"unlock", {{"key", kKey}}},
+        {"create_folder", {{"name", "Pasta"}, {"parent", nullptr}}},
+        {"create_vault", {{"key", kKey}}},
+        {"no_such_command", nlohmann::json::object()},
+    };
+    for (const CommandSpec& command : all_commands()) calls.emplace_back(command.name, nlohmann::json::object());
+    for (const auto& [cmd, args] : calls) {
+      const auto outcome = session.call(cmd, args);
+      ASSERT_FALSE(outcome) << cmd;
+      EXPECT_EQ(outcome.error(), msg::alreadyOpen) << cmd;
+    }
+    EXPECT_FALSE(state.state.unlocked);
+    EXPECT_EQ(session.in_flight(), 0u);
+  }  // closes
+  EXPECT_EQ(test::read_text(opened), "the other process's opened copy");
+  EXPECT_EQ(test::read_text(vault / "vault.json"), header);
+  EXPECT_EQ(test::read_text(vault / "index.vq"), index);
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ TEST(Faults, EveryFailedStepOfCreateVaultLeavesNoVault) {
   long points = 0;
   for (long at = 1;; ++at) {
     test::TempDir home;
+    // As an earlier start left it: the vault's parent folder, which holds the
+    // one-writer lock, exists before any vault does. Failing to make it
+    // fails the start, not the creation.
+    std::filesystem::create_directories(home / "data" / "com.ostrinaworks.app");
+    std::filesystem::permissions(home / "data" / "com.ostrinaworks.app", std::filesystem::perms::owner_all);
     const auto run = test::run_with_fault(home.path(), at, {{"create_vault", create}, {"status", {}}});
     if (!run.fault_hit) {
       EXPECT_TRUE(run.answers[0].ok) << "with no failure the vault is created";

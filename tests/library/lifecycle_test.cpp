@@ -26,7 +26,7 @@ TEST(Lifecycle, CreateLockUnlockRoundTrip) {
   EXPECT_EQ(runner.call("status").value, "none");
 
   EXPECT_EQ(runner.call("create_vault", {{"key", "123456789"}}).message(), msg::minKey);
-  EXPECT_FALSE(std::filesystem::exists(home / "data")) << "a refused key creates nothing";
+  EXPECT_FALSE(std::filesystem::exists(runner.vault_dir())) << "a refused key creates nothing";
 
   ASSERT_TRUE(runner.call("create_vault", {{"key", "chave-ação1"}}).ok);
   EXPECT_EQ(runner.call("status").value, "unlocked");

@@ -24,6 +24,16 @@ describe("AppRoot", () => {
     expect(await screen.findByText("Crie seu cofre.")).toBeInTheDocument();
   });
 
+  // Every command of this window is refused; only the reason is worth showing.
+  test("a status refused because the vault is open elsewhere says so, and offers no form", async () => {
+    vi.spyOn(navigator, "languages", "get").mockReturnValue(["en-US"]);
+    renderApp({ status: reject("O Marrowvale já está aberto em outra janela ou programa.") });
+    expect(await screen.findByRole("alert")).toHaveTextContent("Marrowvale is already open in another window or program.");
+    expect(screen.queryByText("Create your vault.")).not.toBeInTheDocument();
+    expect(screen.queryByRole("textbox")).not.toBeInTheDocument();
+    expect(screen.queryByRole("button")).not.toBeInTheDocument();
+  });
+
   test("shows nothing but the background while status has not answered", async () => {
     const answer = pending();
     renderApp({ status: answer });

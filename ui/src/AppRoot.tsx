@@ -1,11 +1,13 @@
 import { useCallback, useEffect, useState } from "react";
 import { backend } from "./lib/backend/backend";
+import { isOpenElsewhere } from "./lib/i18n/errorText";
 import { PrefsProvider } from "./lib/prefs/Prefs";
+import { OpenElsewhereScreen } from "./features/elsewhere/OpenElsewhereScreen";
 import { SetupScreen } from "./features/setup/SetupScreen";
 import { UnlockScreen } from "./features/unlock/UnlockScreen";
 import { VaultScreen } from "./features/vault/VaultScreen";
 
-type ScreenState = "waiting" | "none" | "locked" | "unlocked";
+type ScreenState = "waiting" | "none" | "locked" | "unlocked" | "elsewhere";
 
 export function AppRoot() {
   return (
@@ -21,7 +23,7 @@ function Screens() {
   useEffect(() => {
     backend.status().then(
       (status) => setScreen(status === "none" || status === "locked" ? status : "unlocked"),
-      () => setScreen("none"),
+      (rejection) => setScreen(isOpenElsewhere(rejection) ? "elsewhere" : "none"),
     );
   }, []);
 
@@ -44,5 +46,7 @@ function Screens() {
       return <UnlockScreen onUnlocked={toVault} />;
     case "unlocked":
       return <VaultScreen onLocked={toUnlock} onListingFailed={toUnlock} />;
+    case "elsewhere":
+      return <OpenElsewhereScreen />;
   }
 }

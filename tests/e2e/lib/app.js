@@ -18,6 +18,7 @@ export const appBinary = required("MARROWVALE_BIN");
 export const dragSourceBinary = process.env.E2E_DRAG_SOURCE;
 export const secretProbeBinary = process.env.E2E_SECRET_PROBE;
 export const makeVaultBinary = process.env.E2E_MAKE_VAULT;
+export const runnerBinary = process.env.E2E_RUNNER;
 export const screenshotDir = required("E2E_SCREENSHOTS");
 
 function required(name) {
@@ -68,7 +69,7 @@ export function waitFor(driver, condition, timeoutMs = 20000, what = "a conditio
 
 const sessionTimeoutMs = 60000;
 
-function makeDirs(name) {
+export function makeDirs(name) {
   const root = mkdtempSync(join(tmpdir(), `mv-e2e-${name}-`));
   const dirs = {
     root,
@@ -83,9 +84,14 @@ function makeDirs(name) {
 }
 
 // The app's folders, desktop settings and caches all live under the scenario's own root.
-function isolatedEnv(dirs, env) {
+// So does its session bus, where it has one: a window finds an earlier one by
+// its name there and hands over to it, so a bus shared with another scenario
+// (or the machine's) would join windows that must stay apart. Without a bus
+// named in `env` the app runs with none.
+export function isolatedEnv(dirs, env) {
+  const { DBUS_SESSION_BUS_ADDRESS, ...inherited } = process.env;
   return {
-    ...process.env,
+    ...inherited,
     HOME: dirs.home,
     XDG_DATA_HOME: dirs.data,
     XDG_RUNTIME_DIR: dirs.runtime,
@@ -99,24 +105,33 @@ function isolatedEnv(dirs, env) {
   };
 }
 
-async function findWindow() {
-  const window = await until("the window", async () => (await x("xdotool", "search", "--onlyvisible", "--name", "^Marrowvale$")).split("\n")[0]);
-  return { window, pid: Number(await x("xdotool", "getwindowpid", window)) };
+// The window of the app that `launcher` is or started: another scenario's app
+// may show a window of the same name beside it.
+async function findWindow(launcher) {
+  return until("the window", async () => {
+    const ours = (pid) => pid === launcher || descendants(launcher).some((child) => child.pid === pid);
+    for (const window of (await x("xdotool", "search", "--onlyvisible", "--name", "^Marrowvale$")).split("\n")) {
+      const pid = Number(await x("xdotool", "getwindowpid", window));
+      if (ours(pid)) return { window, pid };
+    }
+    return null;
+  });
 }
 
-// One running app for one scenario. `name` names its screenshot.
-export async function startApp(name, { env = {} } = {}) {
-  const dirs = makeDirs(name);
+// One running app for one scenario. `name` names its screenshot; `dirs`, when
+// given, are folders made earlier by makeDirs (shared with another process).
+export async function startApp(name, { env = {}, dirs = makeDirs(name) } = {}) {
   // WebKitWebDriver has, once in many runs, never started the app for a new
   // session; a second driver is given one more chance before the scenario fails.
   for (let attempt = 1; ; ++attempt) {
     try {
       const { driver, driverProcess } = await startSession(dirs, env);
       const app = new App(name, dirs, driver, driverProcess);
+      app.env = env;
       await until("the page's host interface", () =>
         driver.executeScript("return document.readyState === 'complete' && !!window.marrowvale"),
       );
-      Object.assign(app, await findWindow());
+      Object.assign(app, await findWindow(driverProcess.pid));
       return app;
     } catch (error) {
       if (attempt === 2 || !String(error.message).startsWith("no WebDriver session")) throw error;
@@ -143,6 +158,15 @@ async function startSession(dirs, env) {
     }),
   ])
     .catch((error) => {
+      // An app the driver did start would keep the vault (and the bus name)
+      // from the one the next attempt starts.
+      for (const { pid } of descendants(driverProcess.pid)) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // ended meanwhile
+        }
+      }
       driverProcess.kill();
       throw error;
     })
@@ -156,7 +180,8 @@ export async function startAppAlone(name, { env = {} } = {}) {
   const dirs = makeDirs(name);
   const child = spawn(appBinary, [], { env: isolatedEnv(dirs, env), stdio: ["ignore", "ignore", "inherit"] });
   const app = new App(name, dirs, null, child);
-  Object.assign(app, await findWindow());
+  app.env = env;
+  Object.assign(app, await findWindow(child.pid));
   return app;
 }
 
@@ -194,6 +219,23 @@ class App {
     // The window alone while it is there; the whole screen otherwise.
     await x("import", "-window", this.running() ? this.window : "root", file).catch(() => x("import", "-window", "root", file));
     return file;
+  }
+
+  // Starts the program once more as a user would, with this app's folders and
+  // desktop; answers how that process ended, {code, signal}, or null when it
+  // is still running after `timeoutMs` (it is then killed).
+  startAgain(timeoutMs = 20000) {
+    const child = spawn(appBinary, [], { env: isolatedEnv(this.dirs, this.env ?? {}), stdio: ["ignore", "ignore", "inherit"] });
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => {
+        child.kill("SIGKILL");
+        resolve(null);
+      }, timeoutMs);
+      child.on("exit", (code, signal) => {
+        clearTimeout(timer);
+        resolve({ code, signal });
+      });
+    });
   }
 
   // The processes the app started (the web engine's helpers), with their names.

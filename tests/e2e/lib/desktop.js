@@ -3,7 +3,7 @@
 // logind and screensaver on them (tools/fake_desktop.py). The app finds the
 // buses through the standard environment variables.
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -52,4 +52,24 @@ export async function startDesktop() {
   });
   await desktop.saw("ready");
   return desktop;
+}
+
+// A default program for text files that shows nothing: opening leaves only the
+// decrypted copy in the temporary folder.
+export function quietDesktop() {
+  const root = mkdtempSync(join(tmpdir(), "mv-e2e-desktop-"));
+  const share = join(root, "share");
+  const config = join(root, "config");
+  mkdirSync(join(share, "applications"), { recursive: true });
+  mkdirSync(config, { recursive: true });
+  const program = join(root, "fake-open");
+  writeFileSync(program, "#!/bin/sh\nexit 0\n");
+  chmodSync(program, 0o755);
+  writeFileSync(
+    join(share, "applications", "fake-open.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Fake Open\nExec=${program} %f\nMimeType=text/plain;\nNoDisplay=true\n`,
+  );
+  writeFileSync(join(config, "mimeapps.list"), "[Default Applications]\ntext/plain=fake-open.desktop\n");
+  // The system's MIME database stays visible: the type of a file is found there.
+  return { root, env: { XDG_CONFIG_HOME: config, XDG_DATA_DIRS: `${share}:/usr/share` } };
 }

@@ -6,7 +6,7 @@ import { test } from "node:test";
 import { By, until as seleniumUntil } from "selenium-webdriver";
 
 import { secretProbeBinary, sleep, startApp, waitFor, x } from "../lib/app.js";
-import { quietDesktop } from "../lib/quiet_desktop.js";
+import { quietDesktop } from "../lib/desktop.js";
 
 // After lock, no process of the app holds the key text, the master key, any
 // file key or any hidden file's name anywhere in its memory, freed blocks

@@ -18,3 +18,8 @@ export function errorText(t: Messages, rejection: unknown): string {
 export function isCancellation(rejection: unknown): boolean {
   return rejection === pt.errors.cancelled;
 }
+
+// Whether a command was refused because another window or program has the vault.
+export function isOpenElsewhere(rejection: unknown): boolean {
+  return rejection === pt.errors.alreadyOpen;
+}

@@ -33,13 +33,13 @@ describe("message tables", () => {
         if (typeof value === "string") expect(value, `${code}.${key}`).not.toBe("");
       }
       for (const key of errorKeys) expect(table.errors[key], `${code}.errors.${key}`).toMatch(/\S.*\.$/);
-      for (const key of ["locked", "already"] as const) expect(table.errors[key]).toContain("Marrowvale");
+      for (const key of ["locked", "already", "alreadyOpen"] as const) expect(table.errors[key]).toContain("Marrowvale");
     }
   });
 
   test("the Portuguese error texts are the backend's messages, letter for letter", () => {
     const backend = backendCatalogue();
-    expect(backend.size).toBe(39);
+    expect(backend.size).toBe(40);
     expect(Object.fromEntries(backend)).toEqual(pt.errors);
   });
 });

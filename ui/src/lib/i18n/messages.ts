@@ -42,6 +42,7 @@ export const errorKeys = [
   "cancelled",
   "blobPresent",
   "filesMissing",
+  "alreadyOpen",
 ] as const;
 
 export type ErrorKey = (typeof errorKeys)[number];

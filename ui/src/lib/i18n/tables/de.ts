@@ -222,5 +222,6 @@ export const de: Messages = {
     cancelled: "Der Vorgang wurde abgebrochen. Es wurde nichts geändert.",
     blobPresent: "Die geschützte Datei ist noch im Tresor.",
     filesMissing: "Der Ordner der geschützten Dateien ist nicht im Tresor.",
+    alreadyOpen: "Marrowvale ist bereits in einem anderen Fenster oder Programm geöffnet.",
   },
 };

@@ -218,5 +218,6 @@ export const en: Messages = {
     cancelled: "The operation was cancelled. Nothing was changed.",
     blobPresent: "The protected file is still in the vault.",
     filesMissing: "The folder of the protected files is not in the vault.",
+    alreadyOpen: "Marrowvale is already open in another window or program.",
   },
 };

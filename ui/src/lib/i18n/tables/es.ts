@@ -220,5 +220,6 @@ export const es: Messages = {
     cancelled: "La operación se canceló. No se ha cambiado nada.",
     blobPresent: "El archivo protegido sigue en la caja fuerte.",
     filesMissing: "La carpeta de los archivos protegidos no está en la caja fuerte.",
+    alreadyOpen: "Marrowvale ya está abierto en otra ventana o programa.",
   },
 };

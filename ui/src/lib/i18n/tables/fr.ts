@@ -221,5 +221,6 @@ export const fr: Messages = {
     cancelled: "L'opération a été annulée. Rien n'a été modifié.",
     blobPresent: "Le fichier protégé est toujours dans le coffre.",
     filesMissing: "Le dossier des fichiers protégés n'est pas dans le coffre.",
+    alreadyOpen: "Marrowvale est déjà ouvert dans une autre fenêtre ou un autre programme.",
   },
 };

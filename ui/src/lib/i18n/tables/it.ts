@@ -221,5 +221,6 @@ export const it: Messages = {
     cancelled: "L'operazione è stata annullata. Non è stato modificato nulla.",
     blobPresent: "Il file protetto è ancora nella cassaforte.",
     filesMissing: "La cartella dei file protetti non è nella cassaforte.",
+    alreadyOpen: "Marrowvale è già aperto in un'altra finestra o in un altro programma.",
   },
 };

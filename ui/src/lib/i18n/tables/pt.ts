@@ -220,5 +220,6 @@ export const pt: Messages = {
     cancelled: "A operação foi cancelada. Nada foi alterado.",
     blobPresent: "O arquivo protegido ainda está no cofre.",
     filesMissing: "A pasta dos arquivos protegidos não está no cofre.",
+    alreadyOpen: "O Marrowvale já está aberto em outra janela ou programa.",
   },
 };
