@@ -50,4 +50,25 @@ constexpr bool engine_refuses(std::string_view entry, bool automation) {
   return name.starts_with(kScriptEngineOptions);
 }
 
+// The folder the engine binds into the sandbox of its session-bus proxy, for
+// an address it proxies: the text after "path=" up to a comma, taken as one
+// path (a list of addresses included), and that path's folder. A folder that
+// does not exist ends the whole window when its first web process starts; no
+// bus could be reached through such an address anyway.
+constexpr std::string_view bus_folder_bound(std::string_view address) {
+  if (!address.starts_with("unix:")) return {};
+  const std::size_t at = address.find("path=");
+  if (at == std::string_view::npos) return {};
+  std::string_view path = address.substr(at + 5);
+  path = path.substr(0, path.find(','));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+// What the session bus's address becomes in place of one whose folder is not
+// there: it reaches no bus either, so neither the window nor the engine finds
+// one (and GIO does not start a bus of its own, as it would with no address).
+inline constexpr const char* kNoSessionBus = "disabled:";
+
 }  // namespace mv::host

@@ -73,10 +73,20 @@ void remove_refused_variables() {
   for (const std::string& name : names) ::unsetenv(name.c_str());
 }
 
+// Read by the engine each time it starts a web process, so main is early enough.
+void replace_unreachable_session_bus() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address == nullptr) return;
+  const std::string folder(mv::host::bus_folder_bound(address));
+  if (!folder.empty() && ::access(folder.c_str(), F_OK) != 0)
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", mv::host::kNoSessionBus, 1);
+}
+
 }  // namespace
 
 int main() {
   remove_refused_variables();
+  replace_unreachable_session_bus();
   // The engine in this process chose its allocator before main, and keeps the
   // C library's. Its helper processes, started later with this environment,
   // need not: they do not link our wiping free, so the C library's heap wipes

@@ -38,5 +38,29 @@ TEST(EngineEnvironment, RefusesInspectionAlwaysButUnderAutomationAndSandboxWeake
   }
 }
 
+// The folder must be the one the engine's sandbox would bind, or a missing one
+// would still end the window, or a present one lose the user's bus.
+TEST(EngineEnvironment, FindsTheFolderTheEngineBindsForTheSessionBus) {
+  const struct {
+    const char* address;
+    const char* folder;
+  } cases[] = {
+      {"unix:path=/run/user/1000/bus", "/run/user/1000"},
+      {"unix:path=/nonexistent/bus,guid=0123abcd", "/nonexistent"},
+      {"unix:path=/bus", "/"},
+      // A list is one path to the engine: up to the last slash before a comma.
+      {"unix:path=/gone/bus;unix:path=/run/user/1000/bus", "/gone/bus;unix:path=/run/user/1000"},
+      {"unix:guid=ab,path=/tmp/dbus-x/socket", "/tmp/dbus-x"},
+      // Nothing bound: no path, or not a file-system socket.
+      {"unix:path=bus", ""},
+      {"unix:abstract=/tmp/dbus-XYZ", ""},
+      {"unix:tmpdir=/tmp", ""},
+      {"tcp:host=127.0.0.1,port=4000", ""},
+      {"disabled:", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bus_folder_bound(c.address), c.folder) << c.address;
+}
+
 }  // namespace
 }  // namespace mv::host
