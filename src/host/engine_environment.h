@@ -11,10 +11,9 @@ namespace mv::host {
 
 // Each makes the engine serve its inspector on a TCP port, without any
 // authentication: whoever reaches the port (any local user on loopback) can
-// run script in the page and so call every command of an unlocked vault. The
-// first also keeps the web process in the machine's network. WebDriver's
-// remote control needs them, so the end-to-end tests' own build keeps them,
-// and only when it runs under automation.
+// run script in the page and so call every command of an unlocked vault.
+// WebDriver's remote control needs them, so the end-to-end tests' own build
+// keeps them, and only when it runs under automation.
 inline constexpr std::array<std::string_view, 2> kRemoteInspection = {
     "WEBKIT_INSPECTOR_SERVER",
     "WEBKIT_INSPECTOR_HTTP_SERVER",
@@ -25,10 +24,9 @@ inline constexpr std::array<std::string_view, 2> kRemoteInspection = {
 // has, such as the $vm object that reaches into the engine itself.
 inline constexpr std::string_view kScriptEngineOptions = "JSC_";
 
-// Each takes the web process out of its sandbox or weakens it (tracing and
-// profiling system calls let through, the process namespace shared), or
-// swaps the code loaded into every web process. Refused in every build: the
-// end-to-end tests check the sandbox the users get.
+// Each takes the web process out of its sandbox, loosens the sandbox for
+// debugging, or swaps the code loaded into every web process. Refused in every
+// build: the end-to-end tests check the sandbox the users get.
 inline constexpr std::array<std::string_view, 3> kSandboxWeakening = {
     "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS",
     "WEBKIT_ENABLE_DEBUG_PERMISSIONS_IN_SANDBOX",

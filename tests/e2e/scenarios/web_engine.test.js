@@ -13,7 +13,7 @@ import { png, startVault } from "../lib/vault.js";
 
 // The TCP ports a process listens on, in its own network namespace.
 function listeningPorts(pid) {
-  const listening = new Map();  // socket inode -> port
+  const listening = new Map(); // socket inode -> port
   for (const table of ["tcp", "tcp6"]) {
     let text = "";
     try {
@@ -31,7 +31,7 @@ function listeningPorts(pid) {
   try {
     fds = readdirSync(`/proc/${pid}/fd`);
   } catch {
-    return ports;  // ended meanwhile
+    return ports; // ended meanwhile
   }
   for (const fd of fds) {
     let target = "";
