@@ -63,6 +63,16 @@ WebKitWebContext* new_web_context() {
   auto* context =
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
   webkit_memory_pressure_settings_free(pressure);
+  // The page's web process runs confined (bubblewrap and a seccomp filter):
+  // its own mount, process, network and IPC namespaces, the system's files
+  // read-only and none of the user's, so a fault in the engine exploited by
+  // what the page shows (a picture's thumbnail, a name) reaches neither the
+  // vault's folder nor the opened copies nor the key in this process. It needs
+  // no path of ours: the page's assets come through the custom scheme and all
+  // else (thumbnails too) through the commands, both answered here, and the
+  // dialogs, drops and files are this process's.
+  // Set before the first web process starts, as the engine requires.
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
   return context;
 }
 

@@ -32,7 +32,7 @@ export async function x(tool, ...args) {
   return stdout.trim();
 }
 
-async function freePort() {
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.listen(0, "127.0.0.1", () => {
