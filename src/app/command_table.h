@@ -26,7 +26,8 @@ struct CommandTraits {
   bool never_waits = false;
 };
 
-// A command's arguments, in the order the page documents them.
+// A command's arguments, in the order they are decoded (and so the order
+// in which a faulty call hears of them).
 struct ArgList {
   std::array<ArgSpec, 3> specs{};
   std::size_t count = 0;
