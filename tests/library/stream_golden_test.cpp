@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "library/blob_stream.h"
 #include "library/layer.h"
+#include "support/stream_fixtures.h"
 
 namespace mv::library {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kGoldens = MV_TEST_DATA_DIR "/stream";
-constexpr std::string_view kId = "0123456789abcdef0123456789abcdef";
+using test::kId;
 
 Key32 golden_key() {
   std::array<std::uint8_t, 32> bytes{};

@@ -19,18 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using test::key_of;
+using test::kId;
 using test::pattern;
-
-constexpr std::string_view kId = "0123456789abcdef0123456789abcdef";
-
-Bytes read_file(const fs::path& file) {
-  const std::string text = test::read_text(file);
-  return Bytes(text.begin(), text.end());
-}
-
-void write_file(const fs::path& file, const Bytes& bytes) {
-  test::write_text(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
+using test::read_bytes;
+using test::write_bytes;
 
 struct Arrivals {
   std::vector<std::size_t> sizes;
@@ -75,7 +67,7 @@ TEST(WholeStream, RefusesWhatTheChunkReaderRefusesWithTheSameMessage) {
   const Key32 key = key_of(1);
   const auto good = dir / "good.vq";
   ASSERT_TRUE(write_protected_stream(pattern(2 * kChunkSize + 100), good, key, kId));
-  const Bytes stored = read_file(good);
+  const Bytes stored = read_bytes(good);
   const std::size_t c1 = kStreamHeaderSize + kStoredChunkSize;  // start of chunk 1
 
   using Edit = std::function<Bytes(Bytes)>;
@@ -123,7 +115,7 @@ TEST(WholeStream, RefusesWhatTheChunkReaderRefusesWithTheSameMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto path = dir / "damaged.vq";
-    write_file(path, c.edit(stored));
+    write_bytes(path, c.edit(stored));
     DiscardSink discard;
     const auto by_chunks = read_protected_stream(path, key, c.aad, discard);
     ASSERT_FALSE(by_chunks);
