@@ -118,7 +118,9 @@ function setup(listing: Listing, overrides: Partial<ExplorerProps> = {}) {
   };
   const view = render(<Explorer {...props} />);
   const drop = (e: DragDropEvent) => act(() => dragListener!(e));
-  return { ...fake, toasts, host, props, view, drop, user: userEvent.setup() };
+  // Outside act: for a drop that must land before the screen draws what came before it.
+  const dropUndrawn = (e: DragDropEvent) => dragListener!(e);
+  return { ...fake, toasts, host, props, view, drop, dropUndrawn, user: userEvent.setup() };
 }
 
 const row = (name: string) => screen.getByText(name, { selector: ".name-text" }).closest("[data-key]") as HTMLElement;
@@ -253,6 +255,28 @@ describe("hiding", () => {
     await screen.findByText("Files protected.");
     expect(names("hide").map((c) => c[2])).toEqual(["a", "a", "a"]);
     expect(names("inspect")).toHaveLength(3);
+  });
+
+  test("a drop landing after a batch's dialog was asked for, before it is drawn, is ignored as well", async () => {
+    // The second drop arrives in the task that asks for the first batch's dialog,
+    // right after the queue has its inspection's answer and before React draws.
+    const fake = fakeBackend({ folders: [], files: [] });
+    let dropNow: ((e: DragDropEvent) => void) | null = null;
+    const inspect: ExplorerBackend["inspect"] = (path) => {
+      const answer = fake.backend.inspect(path);
+      if (path === "/x/1.jpg") void answer.then(() => {}).then(() => dropNow?.({ type: "drop", position: { x: 10, y: 10 }, paths: ["/x/2.jpg"] }));
+      return answer;
+    };
+    const { drop, dropUndrawn } = setup({ folders: [], files: [] }, { backend: { ...fake.backend, inspect } });
+    await screen.findByText("Nothing hidden yet.");
+    document.elementFromPoint = vi.fn(() => null);
+    dropNow = dropUndrawn;
+    drop({ type: "drop", position: { x: 10, y: 10 }, paths: ["/x/1.jpg"] });
+    const dialog = await screen.findByRole("dialog");
+    await act(() => new Promise((r) => setTimeout(r, 20)));
+    expect(fake.names("inspect")).toEqual([["inspect", "/x/1.jpg"]]);
+    expect(screen.getByRole("dialog")).toBe(dialog);
+    expect(dialog).toHaveTextContent("1.jpg");
   });
 
   test("Cancel stops the file under way, skips the rest, and says what was protected and what stayed", async () => {
