@@ -15,7 +15,7 @@ import { breadcrumb, folderMap, targetName } from "./model";
 import { itemsIn, nextSort, sortedListing } from "./order";
 import { Overlays } from "./Overlays";
 import type { ExplorerBackend, ExplorerHost, Toaster } from "./ports";
-import { ExplorerContext, useExplorer, type Explorer as ExplorerParts } from "./state/explorerContext";
+import { ExplorerContext, useExplorer, type ExplorerParts } from "./state/explorerContext";
 import { ExplorerStore, useExplorerState } from "./state/explorerStore";
 import { readView } from "./viewChoice";
 import "./explorer.css";

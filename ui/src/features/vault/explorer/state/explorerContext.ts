@@ -9,7 +9,7 @@ import { useExplorerState, type ExplorerStore } from "./explorerStore";
 
 // What every part of the explorer works with: the texts, the outside world, the
 // vault's listing and the explorer's own state.
-export interface Explorer {
+export interface ExplorerParts {
   t: Messages;
   fmt: LocaleFormat;
   apple: boolean;
@@ -25,9 +25,9 @@ export interface Explorer {
   shellModal: boolean;
 }
 
-export const ExplorerContext = createContext<Explorer | null>(null);
+export const ExplorerContext = createContext<ExplorerParts | null>(null);
 
-export function useExplorer(): Explorer {
+export function useExplorer(): ExplorerParts {
   const explorer = useContext(ExplorerContext);
   if (!explorer) throw new Error("useExplorer outside the explorer");
   return explorer;
