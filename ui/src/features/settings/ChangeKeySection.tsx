@@ -1,24 +1,20 @@
 import { useId, useState, type FormEvent } from "react";
 import { ErrorLine } from "../../components/ErrorLine";
 import { Icon } from "../../components/Icon";
-import { useAlive, useLatest } from "../../components/useAlive";
+import { useFormCommand } from "../../components/useFormCommand";
 import { backend } from "../../lib/backend/backend";
-import { errorText } from "../../lib/i18n/errorText";
 import { usePrefs } from "../../lib/prefs/Prefs";
 import { KeyMeter, keyLength, minKeyLength } from "../setup";
 
 // The key is changed in place: the vault stays open, and only its header is rewritten.
 export function ChangeKeySection() {
   const { t } = usePrefs();
-  const latestT = useLatest(t);
-  const alive = useAlive();
+  const { busy, error, setError, run } = useFormCommand();
   const id = useId();
   const [current, setCurrent] = useState("");
   const [next, setNext] = useState("");
   const [confirmation, setConfirmation] = useState("");
-  const [error, setError] = useState("");
   const [done, setDone] = useState(false);
-  const [busy, setBusy] = useState(false);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -26,21 +22,14 @@ export function ChangeKeySection() {
     setDone(false);
     if (keyLength(next) < minKeyLength) return setError(t.errMin(minKeyLength));
     if (next !== confirmation) return setError(t.errMismatch);
-    setError("");
-    setBusy(true);
-    try {
-      await backend.changeKey(current, next);
-      if (!alive.current) return;
-      setCurrent("");
-      setNext("");
-      setConfirmation("");
-      setDone(true);
-    } catch (rejection) {
-      if (!alive.current) return;
-      setError(errorText(latestT.current, rejection));
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+    await run(() => backend.changeKey(current, next), {
+      then: () => {
+        setCurrent("");
+        setNext("");
+        setConfirmation("");
+        setDone(true);
+      },
+    });
   }
 
   const field = (key: string, label: string, value: string, set: (v: string) => void, auto: string) => (

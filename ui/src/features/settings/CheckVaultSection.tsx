@@ -2,10 +2,9 @@ import { useState } from "react";
 import { ErrorLine } from "../../components/ErrorLine";
 import { Icon } from "../../components/Icon";
 import { ProgressBar } from "../../components/ProgressBar";
-import { useAlive, useLatest } from "../../components/useAlive";
+import { useFormCommand } from "../../components/useFormCommand";
 import { backend, type HealthReport, type VaultProblem } from "../../lib/backend/backend";
 import { host } from "../../lib/host";
-import { errorText } from "../../lib/i18n/errorText";
 import { localeOf } from "../../lib/i18n/languages";
 import type { Messages } from "../../lib/i18n/messages";
 import { usePrefs } from "../../lib/prefs/Prefs";
@@ -17,24 +16,18 @@ type Check =
 
 export function CheckVaultSection() {
   const { t, lang } = usePrefs();
-  const latestT = useLatest(t);
-  const alive = useAlive();
+  const { error, run, alive } = useFormCommand();
   const [check, setCheck] = useState<Check>({ stage: "idle" });
-  const [error, setError] = useState("");
 
-  async function run() {
-    setError("");
+  async function runCheck() {
     setCheck({ stage: "checking", done: 0, total: 0 });
-    try {
-      const report = await backend.checkVault((done, total) => {
-        if (alive.current) setCheck({ stage: "checking", done, total });
-      });
-      if (alive.current) setCheck({ stage: "done", report });
-    } catch (rejection) {
-      if (!alive.current) return;
-      setError(errorText(latestT.current, rejection));
-      setCheck({ stage: "idle" });
-    }
+    const progress = (done: number, total: number) => {
+      if (alive.current) setCheck({ stage: "checking", done, total });
+    };
+    await run(() => backend.checkVault(progress), {
+      then: (report) => setCheck({ stage: "done", report }),
+      failed: () => setCheck({ stage: "idle" }),
+    });
   }
 
   // A mended problem leaves the list; the count of files checked stays as found.
@@ -63,7 +56,7 @@ export function CheckVaultSection() {
           </button>
         </div>
       ) : (
-        <button type="button" className="primary-btn" onClick={() => void run()}>
+        <button type="button" className="primary-btn" onClick={() => void runCheck()}>
           {t.checkVault}
         </button>
       )}
@@ -121,32 +114,23 @@ function repairOf(t: Messages, problem: VaultProblem): { label: string; run(): P
 
 function ProblemRow({ problem, onMended }: { problem: VaultProblem; onMended(): void }) {
   const { t } = usePrefs();
-  const latestT = useLatest(t);
-  const alive = useAlive();
+  const { busy, error, run } = useFormCommand();
   const [confirming, setConfirming] = useState(false);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
   const repair = repairOf(t, problem);
 
-  async function act(work: () => Promise<unknown>, mends: boolean) {
-    setBusy(true);
-    setError("");
-    try {
-      await work();
-      if (alive.current && mends) onMended();
-    } catch (rejection) {
-      if (alive.current) setError(errorText(latestT.current, rejection));
-    } finally {
-      if (alive.current) {
-        setBusy(false);
+  // Every repair, and a restore, mends the problem once it succeeds.
+  const act = (work: () => Promise<unknown>) =>
+    run(work, {
+      then: () => {
+        onMended();
         setConfirming(false);
-      }
-    }
-  }
+      },
+      failed: () => setConfirming(false),
+    });
 
   async function restore() {
     const dest = await host().saveFile(t.restoreTitle, problem.name ?? problem.display ?? problem.file);
-    if (dest) await act(() => backend.restore(problem.id ?? "", dest), true);
+    if (dest) await act(() => backend.restore(problem.id ?? "", dest));
   }
 
   return (
@@ -166,7 +150,7 @@ function ProblemRow({ problem, onMended }: { problem: VaultProblem; onMended(): 
         )}
         {repair && confirming && (
           <>
-            <button type="button" className="link-btn" disabled={busy} onClick={() => void act(repair.run, true)}>
+            <button type="button" className="link-btn" disabled={busy} onClick={() => void act(repair.run)}>
               {t.confirmRemove}
             </button>
             <button type="button" className="link-btn" disabled={busy} onClick={() => setConfirming(false)}>

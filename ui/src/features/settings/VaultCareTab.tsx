@@ -1,10 +1,9 @@
 import { useState } from "react";
 import { ErrorLine } from "../../components/ErrorLine";
 import { Icon } from "../../components/Icon";
-import { useAlive, useLatest } from "../../components/useAlive";
+import { useFormCommand } from "../../components/useFormCommand";
 import { backend } from "../../lib/backend/backend";
 import { host } from "../../lib/host";
-import { errorText } from "../../lib/i18n/errorText";
 import { usePrefs } from "../../lib/prefs/Prefs";
 import { ChangeKeySection } from "./ChangeKeySection";
 import { CheckVaultSection } from "./CheckVaultSection";
@@ -23,26 +22,20 @@ export function VaultCareTab() {
 
 function ExportHeaderSection() {
   const { t } = usePrefs();
-  const latestT = useLatest(t);
-  const alive = useAlive();
-  const [error, setError] = useState("");
+  const { busy, error, run } = useFormCommand();
   const [saved, setSaved] = useState(false);
-  const [busy, setBusy] = useState(false);
 
   async function exportCopy() {
-    setError("");
     setSaved(false);
-    setBusy(true);
-    try {
-      const dest = await host().saveFile(t.exportHeader, "vault.json");
-      if (dest === null) return;
-      await backend.exportHeader(dest);
-      if (alive.current) setSaved(true);
-    } catch (rejection) {
-      if (alive.current) setError(errorText(latestT.current, rejection));
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+    await run(
+      async () => {
+        const dest = await host().saveFile(t.exportHeader, "vault.json");
+        if (dest === null) return false;
+        await backend.exportHeader(dest);
+        return true;
+      },
+      { then: setSaved },
+    );
   }
 
   return (

@@ -2,8 +2,7 @@ import { useId, useState, type FormEvent } from "react";
 import { backend, openSupport } from "../../lib/backend/backend";
 import { ErrorLine } from "../../components/ErrorLine";
 import { Logo } from "../../components/Logo";
-import { useAlive, useLatest } from "../../components/useAlive";
-import { errorText } from "../../lib/i18n/errorText";
+import { useFormCommand } from "../../components/useFormCommand";
 import { usePrefs } from "../../lib/prefs/Prefs";
 import { SettingsCornerButton } from "../settings";
 import { KeyMeter } from "./KeyMeter";
@@ -11,14 +10,11 @@ import { keyLength, minKeyLength } from "./rateKey";
 
 export function SetupScreen({ onCreated }: { onCreated(): void }) {
   const { t } = usePrefs();
-  const latestT = useLatest(t);
-  const alive = useAlive();
+  const { busy, error, setError, run } = useFormCommand();
   const id = useId();
   const [key, setKey] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [acknowledged, setAcknowledged] = useState(false);
-  const [error, setError] = useState("");
-  const [busy, setBusy] = useState(false);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -26,19 +22,14 @@ export function SetupScreen({ onCreated }: { onCreated(): void }) {
     if (keyLength(key) < minKeyLength) return setError(t.errMin(minKeyLength));
     if (key !== confirmation) return setError(t.errMismatch);
     if (!acknowledged) return setError(t.errAck);
-    setError("");
-    setBusy(true);
-    try {
-      await backend.create(key);
-      if (!alive.current) return;
-      setKey("");
-      setConfirmation("");
-      onCreated();
-    } catch (rejection) {
-      if (!alive.current) return;
-      setError(errorText(latestT.current, rejection));
-      setBusy(false);
-    }
+    await run(() => backend.create(key), {
+      leaves: true,
+      then: () => {
+        setKey("");
+        setConfirmation("");
+        onCreated();
+      },
+    });
   }
 
   return (

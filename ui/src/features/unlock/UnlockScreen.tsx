@@ -3,8 +3,7 @@ import { backend, openSupport } from "../../lib/backend/backend";
 import { ErrorLine } from "../../components/ErrorLine";
 import { Icon } from "../../components/Icon";
 import { Logo } from "../../components/Logo";
-import { useAlive, useLatest } from "../../components/useAlive";
-import { errorText } from "../../lib/i18n/errorText";
+import { useFormCommand } from "../../components/useFormCommand";
 import type { Messages } from "../../lib/i18n/messages";
 import type { LockReason } from "../../lib/host";
 import { usePrefs } from "../../lib/prefs/Prefs";
@@ -19,14 +18,11 @@ function reasonText(t: Messages, reason: LockReason): string {
 
 export function UnlockScreen({ onUnlocked }: { onUnlocked(): void }) {
   const { t } = usePrefs();
-  const latestT = useLatest(t);
-  const alive = useAlive();
+  const { busy, error, run, alive } = useFormCommand();
   const id = useId();
   const field = useRef<HTMLInputElement>(null);
   const [key, setKey] = useState("");
   const [shown, setShown] = useState(false);
-  const [error, setError] = useState("");
-  const [busy, setBusy] = useState(false);
   const [failures, setFailures] = useState(0);
   const [reason, setReason] = useState<LockReason>(null);
 
@@ -53,19 +49,14 @@ export function UnlockScreen({ onUnlocked }: { onUnlocked(): void }) {
   async function submit(event: FormEvent) {
     event.preventDefault();
     if (busy || key === "") return;
-    setBusy(true);
-    setError("");
-    try {
-      await backend.unlock(key);
-      if (!alive.current) return;
-      setKey("");
-      onUnlocked();
-    } catch (rejection) {
-      if (!alive.current) return;
-      setError(errorText(latestT.current, rejection));
-      setBusy(false);
-      setFailures((n) => n + 1);
-    }
+    await run(() => backend.unlock(key), {
+      leaves: true,
+      then: () => {
+        setKey("");
+        onUnlocked();
+      },
+      failed: () => setFailures((n) => n + 1),
+    });
   }
 
   return (

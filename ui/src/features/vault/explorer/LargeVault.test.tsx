@@ -75,6 +75,42 @@ describe("a folder of thousands of files", () => {
     expect((screen.getByText("IMG_02500.jpg").closest(".row") as HTMLElement).style.top).toBe(`${44 * 2500}px`);
   });
 
+  // Which items are drawn, by their place in the folder.
+  const drawnPlaces = (selector: string) => [...document.querySelectorAll(selector)].map((box) => Number(box.getAttribute("data-key")?.slice(3))).sort((a, b) => a - b);
+
+  test("the list draws the rows in view and a few around them, with none missing between", async () => {
+    const { scrollTo } = setup(listing);
+    await screen.findByText("IMG_00000.jpg");
+    scrollTo(listHeaderHeight + rowHeight * 1000);
+    await screen.findByText("IMG_01000.jpg");
+    const places = drawnPlaces(".row");
+    // The view is taken to be 1000 px tall: rows 1000 to 1022 are in it.
+    expect(places[0]).toBeLessThan(1000);
+    expect(places[places.length - 1]).toBeGreaterThan(1022);
+    expect(places.length).toBeLessThan(60);
+    expect(places).toEqual(Array.from({ length: places.length }, (_, i) => places[0] + i));
+  });
+
+  test("the grid draws whole rows of tiles around the view", async () => {
+    localStorage.setItem("vq-view", "grid");
+    const { scrollTo } = setup(listing);
+    await screen.findByText("IMG_00000.jpg");
+    const grid = gridGeometry(listing.files.length, { top: 0, height: 0, width: 0 });
+    scrollTo(gridPadding + grid.pitch * 300);
+    await screen.findByText(`IMG_${pad(300 * grid.columns)}.jpg`);
+    const places = drawnPlaces(".tile");
+    expect(places[0]).toBeGreaterThan(0);
+    expect(places[0] % grid.columns).toBe(0);
+    expect(places.length % grid.columns).toBe(0);
+    expect(places).toEqual(Array.from({ length: places.length }, (_, i) => places[0] + i));
+  });
+
+  test("a short folder draws every one of its items", async () => {
+    setup({ folders: [], files: listing.files.slice(0, 3) });
+    await screen.findByText("IMG_00002.jpg");
+    expect(drawnPlaces(".row")).toEqual([0, 1, 2]);
+  });
+
   // From one item at the top of the view to another, in either view: a short
   // scroll, half a window, and jumps of any length.
   test.each([

@@ -11,49 +11,44 @@ function deferredCalls<T>() {
 const tick = () => new Promise((r) => setTimeout(r, 0));
 
 describe("thumbnail loader", () => {
-  test("asks one id at a time in order, and never asks again for a cached one, failures included", async () => {
+  test("keeps every answer, failures included, tells its listeners, and asks again only for a forgotten id", async () => {
     const { calls, fn } = deferredCalls<string | null>();
-    const loader = new ThumbnailLoader(fn, () => {});
-    const run = loader.load(["a", "b", "c"]);
-    await tick();
-    expect(calls.map((c) => c.arg)).toEqual(["a"]);
+    const loader = new ThumbnailLoader(fn);
+    let told = 0;
+    loader.subscribe(() => told++);
+    loader.show(["a", "b", "c"]);
+    expect(calls.map((c) => c.arg)).toEqual(["a", "b", "c"]);
     calls[0].resolve("data:image/jpeg;base64,AA");
-    await tick();
-    expect(calls.map((c) => c.arg)).toEqual(["a", "b"]);
     calls[1].reject("Arquivo protegido não encontrado.");
-    await tick();
     calls[2].resolve(null);
-    await run;
+    await tick();
     expect([loader.get("a"), loader.get("b"), loader.get("c")]).toEqual(["data:image/jpeg;base64,AA", null, null]);
+    expect([told, loader.version]).toEqual([3, 3]);
 
-    await loader.load(["c", "b", "a"]);
+    loader.show(["c", "b", "a"]);
     expect(calls).toHaveLength(3);
     loader.forget("a");
-    void loader.load(["a"]);
-    await tick();
+    loader.show(["c", "b", "a"]);
     expect(calls.map((c) => c.arg)).toEqual(["a", "b", "c", "a"]);
   });
 
-  test("a new run abandons the old one: its answer on the way is dropped and that id is asked again", async () => {
+  test("once stopped, the answer on the way is dropped and no one is told; shown again, that id is asked again", async () => {
     const { calls, fn } = deferredCalls<string | null>();
-    let changes = 0;
-    const loader = new ThumbnailLoader(fn, () => changes++);
-    const first = loader.load(["a", "b"]);
-    await tick();
-    const second = loader.load(["a", "c"]);
-    await tick();
-    // The new run starts at once; the old request is still outstanding.
-    expect(calls.map((c) => c.arg)).toEqual(["a", "a"]);
+    const loader = new ThumbnailLoader(fn);
+    let told = 0;
+    loader.subscribe(() => told++);
+    loader.show(["a", "b"]);
+    loader.stop();
     calls[0].resolve("old");
-    await first;
-    expect(loader.get("a")).toBeUndefined();
-    calls[1].resolve("new");
     await tick();
-    calls[2].resolve("c!");
-    await second;
-    expect(calls.map((c) => c.arg)).toEqual(["a", "a", "c"]);
+    expect([loader.get("a"), told]).toEqual([undefined, 0]);
+    loader.show(["a", "c"]);
+    calls[2].resolve("new");
+    calls[3].resolve("c!");
+    await tick();
+    expect(calls.map((c) => c.arg)).toEqual(["a", "b", "a", "c"]);
     expect([loader.get("a"), loader.get("b"), loader.get("c")]).toEqual(["new", undefined, "c!"]);
-    expect(changes).toBe(2);
+    expect(told).toBe(2);
   });
 });
 

@@ -11,7 +11,6 @@ export const gridGap = 8;
 export const tileMinWidth = 150;
 // Everything in a tile except its square media box (padding, two-line name, meta).
 export const tileExtraHeight = 84;
-const overscan = 8;
 
 // jsdom and a first render before layout report no size; assume a tall window then.
 export const fallbackHeight = 1000;
@@ -23,25 +22,12 @@ export interface Viewport {
   width: number;
 }
 
-export interface Span {
-  first: number;
-  end: number; // one past the last rendered index
-}
-
-export function listSpan(count: number, v: Viewport): Span {
-  const height = v.height || fallbackHeight;
-  const first = Math.max(0, Math.floor((v.top - listHeaderHeight) / rowHeight) - overscan);
-  const end = Math.min(count, Math.ceil((v.top + height) / rowHeight) + overscan);
-  return { first, end: Math.max(first, end) };
-}
-
 export interface GridGeometry {
   columns: number;
   tileWidth: number;
   tileHeight: number;
   pitch: number; // from one tile row to the next
   totalHeight: number;
-  span: Span;
 }
 
 export function gridGeometry(count: number, v: Viewport): GridGeometry {
@@ -52,17 +38,7 @@ export function gridGeometry(count: number, v: Viewport): GridGeometry {
   const pitch = tileHeight + gridGap;
   const rows = Math.ceil(count / columns);
   const totalHeight = rows === 0 ? 0 : 2 * gridPadding + rows * pitch - gridGap;
-  const height = v.height || fallbackHeight;
-  const firstRow = Math.max(0, Math.floor((v.top - gridPadding) / pitch) - 2);
-  const endRow = Math.ceil((v.top + height) / pitch) + 2;
-  return {
-    columns,
-    tileWidth,
-    tileHeight,
-    pitch,
-    totalHeight,
-    span: { first: Math.min(count, firstRow * columns), end: Math.min(count, endRow * columns) },
-  };
+  return { columns, tileWidth, tileHeight, pitch, totalHeight };
 }
 
 // The scroll position that brings [itemTop, itemTop + itemHeight) into view with

@@ -9,7 +9,7 @@ import { localeFormat } from "./format";
 import { keyAction, type KeyContext, type KeyPress } from "./keymap";
 import { breadcrumb, folderMap, splitKeys, type FileView, type FolderObj, type Listing } from "./model";
 import { initialSort, nextSort, visibleItems, type Sort } from "./order";
-import { gridGeometry, listSpan, scrollToShow } from "./layout";
+import { gridGeometry, scrollToShow } from "./layout";
 import { moveSelection } from "./selection";
 import { closing, isModal, noOverlay, type Overlay } from "./overlay";
 
@@ -278,12 +278,6 @@ describe("keyboard map", () => {
 });
 
 describe("item area geometry", () => {
-  test("the list renders the rows in view and a few around them", () => {
-    expect(listSpan(5000, { top: 0, height: 440, width: 1000 })).toEqual({ first: 0, end: 18 });
-    expect(listSpan(5000, { top: 44 * 1000 + 42, height: 440, width: 1000 })).toEqual({ first: 992, end: 1019 });
-    expect(listSpan(3, { top: 0, height: 440, width: 1000 })).toEqual({ first: 0, end: 3 });
-  });
-
   test.each([
     // width, columns: as many 150 px tiles with 8 px gaps as fit in the width less 32 px padding
     [190, 1],
@@ -296,12 +290,9 @@ describe("item area geometry", () => {
     expect(gridGeometry(100, { top: 0, height: 600, width }).columns).toBe(columns);
   });
 
-  test("grid rows in view, whole rows at a time", () => {
+  test("grid tiles fill the width, and the grid is as tall as all its rows", () => {
     const g = gridGeometry(1000, { top: 5000, height: 600, width: 498 });
     expect(g.tileWidth).toBe(150);
-    expect(g.span.first).toBeGreaterThan(0);
-    expect(g.span.first % 3).toBe(0);
-    expect(g.span.end % 3).toBe(0);
     expect(g.totalHeight).toBe(32 + Math.ceil(1000 / 3) * g.pitch - 8);
   });
 

@@ -3,22 +3,18 @@ import { ThumbnailQueue } from "./thumbnailQueue";
 // Thumbnails of the pictures on screen, in display order. Each id is asked at
 // most once while the vault screen lives: an id with no thumbnail (null answer or
 // failure) is remembered as such. The screen asks through `show` (a few at a
-// time, see thumbnailQueue.ts); `load` runs one list to its end, one at a time.
+// time, see thumbnailQueue.ts).
 
 export type ThumbnailFetch = (id: string) => Promise<string | null>;
 
 export class ThumbnailLoader {
   private readonly cache = new Map<string, string | null>();
-  private run = 0;
   private readonly queue: ThumbnailQueue;
   // Who draws thumbnails: told of each answer, so that only they draw again.
   private readonly listeners = new Set<() => void>();
   private answers = 0;
 
-  constructor(
-    private readonly fetch: ThumbnailFetch,
-    private readonly changed: () => void,
-  ) {
+  constructor(fetch: ThumbnailFetch) {
     this.queue = new ThumbnailQueue(
       fetch,
       (id) => this.cache.has(id),
@@ -31,7 +27,6 @@ export class ThumbnailLoader {
 
   private answered(): void {
     this.answers++;
-    this.changed();
     for (const listener of this.listeners) listener();
   }
 
@@ -59,28 +54,8 @@ export class ThumbnailLoader {
     this.cache.delete(id);
   }
 
-  // Starts a run over `ids` (the visible pictures in display order) and abandons the
-  // one before it: that run sends nothing more and its answer on the way is dropped.
-  async load(ids: readonly string[]): Promise<void> {
-    const run = ++this.run;
-    for (const id of ids) {
-      if (this.cache.has(id)) continue;
-      let answer: string | null;
-      try {
-        const value = await this.fetch(id);
-        answer = typeof value === "string" && value !== "" ? value : null;
-      } catch {
-        answer = null;
-      }
-      if (run !== this.run) return;
-      this.cache.set(id, answer);
-      this.answered();
-    }
-  }
-
   // The screen is going away: whatever is in flight must not land anywhere.
   stop(): void {
-    this.run++;
     this.queue.stop();
   }
 }

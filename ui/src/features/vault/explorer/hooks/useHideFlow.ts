@@ -1,34 +1,25 @@
-import { useCallback, useEffect, useMemo, useRef, type Dispatch, type SetStateAction } from "react";
+import { useCallback, useEffect, useMemo, useRef } from "react";
 import { useLatest } from "../../../../components/useAlive";
 import { errorText, isCancellation } from "../../../../lib/i18n/errorText";
-import type { Messages } from "../../../../lib/i18n/messages";
 import type { HideState } from "../dialogs/HideDialog";
 import { HideQueue, type InspectedBatch } from "../hideQueue";
-import { targetName, type FolderId, type FolderObj } from "../model";
-import { closing, type Overlay } from "../overlay";
-import type { ExplorerBackend, ExplorerHost, Toaster } from "../ports";
+import { targetName, type FolderId } from "../model";
+import { closing, isModal } from "../overlay";
+import { useExplorer, useExplorerModal } from "../state/explorerContext";
 import { reportTransfer, startTransfer } from "../transfer";
 
 const hideDoneDelay = 1400;
 
-interface HideFlow {
-  backend: ExplorerBackend;
-  host: ExplorerHost;
-  toast: Toaster;
-  t: Messages;
-  folders: Map<string, FolderObj>;
-  current: FolderId;
-  // Something is open over the screen: a new batch waits until it closes.
-  modal: boolean;
-  overlay: Overlay;
-  setOverlay: Dispatch<SetStateAction<Overlay>>;
-  refresh(): Promise<void>;
-}
-
 // Files picked or dropped are inspected batch by batch; each batch is confirmed in
 // the hide dialog, then hidden one file at a time with its progress shown.
-export function useHideFlow({ backend, host, toast, t, folders, current, modal, overlay, setOverlay, refresh }: HideFlow) {
-  const latest = useLatest({ t, folders, current, modal, overlay });
+export function useHideFlow() {
+  const { backend, host, toast, t, folders, store, shellModal, refresh } = useExplorer();
+  const { setOverlay } = store;
+  const modal = useExplorerModal();
+  const latest = useLatest({ t, folders, shellModal });
+  // Read from the state, not the screen: the dialog a batch opens holds the next
+  // batch back from the moment it is asked for, before it is drawn.
+  const blocked = useCallback(() => latest.current.shellModal || isModal(store.get().overlay), [latest, store]);
 
   const inspected = useCallback(
     (batch: InspectedBatch) => {
@@ -37,8 +28,6 @@ export function useHideFlow({ backend, host, toast, t, folders, current, modal, 
         toast.show(batch.items.length > 0 ? `${t.someIgnored} ${batch.refusal}` : batch.refusal, { error: true });
       }
       if (batch.items.length === 0) return;
-      // The dialog appears with the next render; no other batch may start before.
-      latest.current.modal = true;
       setOverlay({
         kind: "hide",
         target: batch.target,
@@ -49,8 +38,8 @@ export function useHideFlow({ backend, host, toast, t, folders, current, modal, 
   );
 
   const queue = useMemo(
-    () => new HideQueue((path) => backend.inspect(path), (rejection) => errorText(latest.current.t, rejection), () => !latest.current.modal, (b) => inspected(b)),
-    [backend, inspected, latest],
+    () => new HideQueue((path) => backend.inspect(path), (rejection) => errorText(latest.current.t, rejection), () => !blocked(), (b) => inspected(b)),
+    [backend, inspected, latest, blocked],
   );
   useEffect(() => {
     queue.resume();
@@ -63,10 +52,10 @@ export function useHideFlow({ backend, host, toast, t, folders, current, modal, 
 
   const startBatch = useCallback(
     (paths: string[], target: FolderId) => {
-      if (latest.current.modal || paths.length === 0) return;
+      if (blocked() || paths.length === 0) return;
       queue.submit({ paths, target });
     },
-    [queue, latest],
+    [queue, blocked],
   );
 
   const pickFiles = useCallback(async () => {
@@ -77,8 +66,8 @@ export function useHideFlow({ backend, host, toast, t, folders, current, modal, 
       return;
     }
     const paths = answer === null ? [] : Array.isArray(answer) ? answer : [answer];
-    startBatch(paths, latest.current.current);
-  }, [host, startBatch, latest]);
+    startBatch(paths, store.get().current);
+  }, [host, startBatch, latest, store]);
 
   const doneTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   useEffect(() => () => clearTimeout(doneTimer.current), []);
@@ -87,7 +76,7 @@ export function useHideFlow({ backend, host, toast, t, folders, current, modal, 
   const stopAsked = useRef(false);
 
   const runHide = useCallback(async () => {
-    const open = latest.current.overlay;
+    const open = store.get().overlay;
     if (open.kind !== "hide" || open.dialog.phase !== "confirm") return;
     const { dialog, target } = open;
     const failures: HideState["failures"] = [];
@@ -116,16 +105,16 @@ export function useHideFlow({ backend, host, toast, t, folders, current, modal, 
     const stopped = stopAsked.current ? { protectedCount } : undefined;
     setOverlay({ kind: "hide", target, dialog: { ...dialog, phase: "done", index: dialog.items.length, failures, stopped } });
     if (failures.length === 0 && !stopped) doneTimer.current = setTimeout(() => setOverlay(closing("hide")), hideDoneDelay);
-  }, [backend, refresh, setOverlay, latest]);
+  }, [backend, refresh, setOverlay, latest, store]);
 
   const stopHide = useCallback(() => {
-    const open = latest.current.overlay;
+    const open = store.get().overlay;
     if (open.kind !== "hide" || open.dialog.phase !== "working" || stopAsked.current) return;
     stopAsked.current = true;
     setOverlay({ ...open, dialog: { ...open.dialog, stopping: true } });
     // A hide past its point of no return finishes all the same, and counts as protected.
     backend.cancel().catch(() => {});
-  }, [backend, setOverlay, latest]);
+  }, [backend, setOverlay, store]);
 
   return { startBatch, pickFiles, runHide, stopHide };
 }

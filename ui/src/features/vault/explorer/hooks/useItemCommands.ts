@@ -1,36 +1,21 @@
-import { useCallback, useState, type Dispatch, type SetStateAction } from "react";
+import { useCallback } from "react";
 import { useLatest } from "../../../../components/useAlive";
 import { errorText, isCancellation } from "../../../../lib/i18n/errorText";
 import type { ProgressListener } from "../../../../lib/host";
-import type { Messages } from "../../../../lib/i18n/messages";
 import { proposedFolderName } from "../folderTree";
-import { splitKeys, targetName, type FileView, type FolderId, type FolderObj, type Listing } from "../model";
-import { closing, noOverlay, type Overlay } from "../overlay";
-import type { ExplorerBackend, ExplorerHost, Toaster } from "../ports";
-import type { ThumbnailLoader } from "../thumbnails";
+import { splitKeys, targetName, type FileView, type FolderId } from "../model";
+import { closing, noOverlay } from "../overlay";
+import { useExplorer } from "../state/explorerContext";
 import { fractionDone, progressNoticeBytes, reportTransfer, secondsLeft, startTransfer, timeLeftText } from "../transfer";
-
-interface ItemCommandsDeps {
-  backend: ExplorerBackend;
-  host: ExplorerHost;
-  toast: Toaster;
-  t: Messages;
-  listing: Listing;
-  folders: Map<string, FolderObj>;
-  current: FolderId;
-  thumbs: ThumbnailLoader;
-  sizeText(bytes: number): string;
-  overlay: Overlay;
-  setOverlay: Dispatch<SetStateAction<Overlay>>;
-  setSelection(keys: string[]): void;
-  refresh(): Promise<void>;
-}
 
 // What can be done to the files and folders: open, restore, create, rename,
 // delete and move. Each answer is shown as a notice, or in the dialog that asked.
-export function useItemCommands({ backend, host, toast, t, listing, folders, current, thumbs, sizeText, overlay, setOverlay, setSelection, refresh }: ItemCommandsDeps) {
+export function useItemCommands() {
+  const { backend, host, toast, t, listing, folders, thumbs, fmt, store, refresh } = useExplorer();
+  const { setOverlay, setSelection } = store;
+  const sizeText = fmt.formatSize;
   // Only one file is opened or restored at a time.
-  const [busyFile, setBusyFile] = useState<string | null>(null);
+  const setBusyFile = useCallback((busyFile: string | null) => store.update({ busyFile }), [store]);
   // Texts shown after an answer arrives follow a language changed meanwhile.
   const tLatest = useLatest(t);
   const showError = useCallback(
@@ -81,7 +66,7 @@ export function useItemCommands({ backend, host, toast, t, listing, folders, cur
       }
       setBusyFile(null);
     },
-    [backend, toast, showError, tLatest, workingNotice],
+    [backend, toast, showError, tLatest, workingNotice, setBusyFile],
   );
 
   const restore = useCallback(
@@ -106,14 +91,14 @@ export function useItemCommands({ backend, host, toast, t, listing, folders, cur
       }
       setBusyFile(null);
     },
-    [backend, host, toast, thumbs, refresh, showError, tLatest, setOverlay, workingNotice],
+    [backend, host, toast, thumbs, refresh, showError, tLatest, setOverlay, workingNotice, setBusyFile],
   );
 
   // ---- folders and moving ----
 
   const newFolder = useCallback(() => {
-    setOverlay({ kind: "name", dialog: { mode: "create", value: proposedFolderName(listing, current, t), busy: false, error: "" } });
-  }, [listing, current, t, setOverlay]);
+    setOverlay({ kind: "name", dialog: { mode: "create", value: proposedFolderName(listing, store.get().current, t), busy: false, error: "" } });
+  }, [listing, store, t, setOverlay]);
 
   const rename = useCallback(
     (id: string) => {
@@ -124,6 +109,7 @@ export function useItemCommands({ backend, host, toast, t, listing, folders, cur
   );
 
   const submitName = async () => {
+    const { overlay, current } = store.get();
     if (overlay.kind !== "name" || overlay.dialog.busy) return;
     const dialog = overlay.dialog;
     const naming = (change: (d: typeof dialog) => typeof dialog) => setOverlay((o) => (o.kind === "name" ? { ...o, dialog: change(o.dialog) } : o));
@@ -176,10 +162,10 @@ export function useItemCommands({ backend, host, toast, t, listing, folders, cur
 
   const openMoveDialog = useCallback(
     (keys: readonly string[]) => {
-      if (keys.length > 0) setOverlay({ kind: "move", ...splitKeys(keys), target: current });
+      if (keys.length > 0) setOverlay({ kind: "move", ...splitKeys(keys), target: store.get().current });
     },
-    [current, setOverlay],
+    [store, setOverlay],
   );
 
-  return { busyFile, openDefault, restore, newFolder, rename, submitName, deleteFolder, move, openMoveDialog };
+  return { openDefault, restore, newFolder, rename, submitName, deleteFolder, move, openMoveDialog };
 }

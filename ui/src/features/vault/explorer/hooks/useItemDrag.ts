@@ -1,10 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useLatest } from "../../../../components/useAlive";
-import type { Messages } from "../../../../lib/i18n/messages";
 import type { DragDropEvent } from "../../../../lib/host";
 import { dropTargetAt } from "../dropTarget";
 import type { FolderId, VisibleItem } from "../model";
-import type { ExplorerHost } from "../ports";
+import { closing } from "../overlay";
+import { useExplorer, useExplorerModal } from "../state/explorerContext";
 
 const dragThreshold = 6;
 
@@ -17,14 +17,7 @@ export interface DragState {
 }
 
 interface ItemDrag {
-  host: ExplorerHost;
-  t: Messages;
   items: VisibleItem[];
-  selection: string[];
-  current: FolderId;
-  modal: boolean;
-  setSelection(keys: string[]): void;
-  closeMenu(): void;
   move(keys: readonly string[], target: FolderId): Promise<void>;
   startBatch(paths: string[], target: FolderId): void;
 }
@@ -35,8 +28,9 @@ interface ItemDrag {
 export function useItemDrag(deps: ItemDrag) {
   const [drag, setDrag] = useState<DragState | null>(null);
   const [outside, setOutside] = useState<{ over: FolderId | undefined } | null>(null);
-  const latest = useLatest({ ...deps, drag });
-  const { host } = deps;
+  const { host, t, store } = useExplorer();
+  const modal = useExplorerModal();
+  const latest = useLatest({ ...deps, t, modal, drag });
 
   const pending = useRef<{ key: string; x: number; y: number; started: boolean } | null>(null);
   const swallowClick = useRef(false);
@@ -65,15 +59,15 @@ export function useItemDrag(deps: ItemDrag) {
       else if (event.type === "leave") setOutside(null);
       else {
         setOutside(null);
-        latest.current.startBatch(event.paths ?? [], over === undefined ? latest.current.current : over);
+        latest.current.startBatch(event.paths ?? [], over === undefined ? store.get().current : over);
       }
     });
-  }, [host, latest]);
+  }, [host, latest, store]);
 
   useEffect(() => {
     const dragTarget = (x: number, y: number, keys: readonly string[]): FolderId | undefined => {
       const over = dropTargetAt(x, y);
-      if (over === undefined || over === latest.current.current) return undefined;
+      if (over === undefined || over === store.get().current) return undefined;
       if (over !== null && keys.includes(`d:${over}`)) return undefined;
       return over;
     };
@@ -83,13 +77,14 @@ export function useItemDrag(deps: ItemDrag) {
       if (!press.started) {
         if (Math.hypot(e.clientX - press.x, e.clientY - press.y) < dragThreshold) return;
         press.started = true;
-        const { selection, items, t, setSelection, closeMenu } = latest.current;
+        const { items, t } = latest.current;
+        const { selection } = store.get();
         const keys = selection.includes(press.key) ? [...selection] : [press.key];
-        if (!selection.includes(press.key)) setSelection([press.key]);
+        if (!selection.includes(press.key)) store.setSelection([press.key]);
         const item = items.find((i) => i.key === press.key);
         const name = item ? (item.kind === "folder" ? item.folder.name : item.file.name) : null;
         const label = keys.length === 1 ? (name ?? t.items(1)) : t.items(keys.length);
-        closeMenu();
+        store.setOverlay(closing("menu"));
         setDrag({ keys, x: e.clientX, y: e.clientY, over: dragTarget(e.clientX, e.clientY, keys), label });
         return;
       }
@@ -114,7 +109,7 @@ export function useItemDrag(deps: ItemDrag) {
       window.removeEventListener("pointerup", onUp);
       window.removeEventListener("pointercancel", onUp);
     };
-  }, [latest]);
+  }, [latest, store]);
 
   const dropOver: FolderId | undefined = drag ? drag.over : outside ? outside.over : undefined;
   return { drag, outside, dropOver, press, takeClick };

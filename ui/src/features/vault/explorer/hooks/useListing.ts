@@ -47,7 +47,7 @@ export function useListing(backend: ExplorerBackend, onListingLost: () => void) 
 // view (`show`) and draws again as each one arrives (`subscribe`); the rest of
 // the screen does not.
 export function useThumbnails(backend: ExplorerBackend) {
-  const thumbs = useMemo(() => new ThumbnailLoader((id) => backend.thumbnail(id) as Promise<string | null>, () => {}), [backend]);
+  const thumbs = useMemo(() => new ThumbnailLoader((id) => backend.thumbnail(id) as Promise<string | null>), [backend]);
   useEffect(() => () => thumbs.stop(), [thumbs]);
   return thumbs;
 }
