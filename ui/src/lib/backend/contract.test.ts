@@ -4,13 +4,22 @@ import type { MarrowvaleHost } from "../host";
 import { backend, openSupport } from "./backend";
 
 // The command table as the C++ compiler sees it: each command's name and its
-// argument names, in order.
+// argument names, in order. The table names each argument by its constant in
+// command_arguments.h, which gives the name the page sends.
 function backendCommands(): Map<string, string[]> {
-  const source = readFileSync(new URL("../../../../src/app/command_table.cpp", import.meta.url), "utf8");
+  const read = (file: string) => readFileSync(new URL(`../../../../src/app/${file}`, import.meta.url), "utf8");
+  const argNames = new Map<string, string>();
+  for (const [, constant, name] of read("command_arguments.h").matchAll(/ArgSpec (\w+)\{"(\w+)"/g)) {
+    argNames.set(constant, name);
+  }
+  const source = read("command_table.cpp");
   const table = source.slice(source.indexOf("kCommands{{"), source.indexOf("}};"));
   const commands = new Map<string, string[]>();
-  for (const [, name, args] of table.matchAll(/\{"(\w+)",\s*(\{\}|\{\{(.*?)\}\}),\s*\d+,/gs)) {
-    commands.set(name, [...args.matchAll(/\{"(\w+)",\s*k\w+\}/g)].map(([, arg]) => arg));
+  for (const [, name, args] of table.matchAll(/\{"(\w+)",\s*takes\(([^)]*)\),/g)) {
+    commands.set(
+      name,
+      [...args.matchAll(/arg::(\w+)/g)].map(([, constant]) => argNames.get(constant) ?? `unknown ${constant}`),
+    );
   }
   return commands;
 }
