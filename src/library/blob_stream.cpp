@@ -100,7 +100,8 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   std::size_t current_size = *filled;
 
   StreamWritten written;
-  for (std::uint64_t index = 0;; ++index) {
+  ChunkSealer sealer(key, *prefix, aad);
+  for (;;) {
     const auto plain = current.span().first(current_size);
     to_hash = plain;
     if (companion)
@@ -112,7 +113,7 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
     const bool last = *next == 0 ? kLastChunk : kNotLastChunk;
 
     const auto stored = sealed.span().first(current_size + kTagSize);
-    if (!seal_chunk(key, *prefix, index, last, aad, plain, stored)) return fail(msg::protectFail);
+    if (!sealer.seal(plain, last, stored)) return fail(msg::protectFail);
     if (!out.write(stored)) return fail(msg::io);
     if (follower != nullptr) {
       // A chunk smaller than the sink's buffer waits in it: the follower reads the file.
@@ -125,7 +126,7 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
     written.size += current_size;
 
     if (last) break;
-    if (index == kMaxChunkIndex) return fail(msg::tooBig);
+    if (sealer.full()) return fail(msg::tooBig);
     std::swap(current, ahead);
     current_size = *next;
   }
@@ -155,13 +156,14 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
   // Always one chunk, an empty one for an empty source.
   const std::uint64_t chunks = source.empty() ? 1 : (source.size() + kChunkSize - 1) / kChunkSize;
   if (chunks - 1 > kMaxChunkIndex) return fail(msg::tooBig);
+  ChunkSealer sealer(key, *prefix, aad);
   for (std::uint64_t index = 0; index < chunks; ++index) {
     const bool last = index + 1 == chunks ? kLastChunk : kNotLastChunk;
     const std::size_t at = static_cast<std::size_t>(index) * kChunkSize;
     const auto plain = source.subspan(at, std::min(kChunkSize, source.size() - at));
     if (!digest.update(plain)) return fail(msg::protectFail);
     const auto stored = std::span(sealed).first(plain.size() + kTagSize);
-    if (!seal_chunk(key, *prefix, index, last, aad, plain, stored)) return fail(msg::protectFail);
+    if (!sealer.seal(plain, last, stored)) return fail(msg::protectFail);
     if (!out.write(stored)) return fail(msg::io);
   }
 
@@ -182,7 +184,7 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
 
   const auto header = read_stream_header(in);
   if (!header) return std::unexpected(header.error());
-  const NoncePrefix prefix = *header;
+  ChunkOpener opener(key, *header, aad);
 
   const bool hashing = wanted == Digest::compute;
   PlaintextDigest digest;
@@ -204,13 +206,12 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
   struct Opening {
     std::span<const std::uint8_t> sealed;
     std::span<std::uint8_t> plain;
-    std::uint64_t index = 0;
     bool last = kNotLastChunk;
     bool opened = false;
     bool hashed = true;
   } opening;
   auto open_current = [&] {
-    opening.opened = format::open_chunk(key, prefix, opening.index, opening.last, aad, opening.sealed, opening.plain);
+    opening.opened = opener.open(opening.sealed, opening.last, opening.plain);
     if (opening.opened && hashing) opening.hashed = digest.update(opening.plain);
   };
   Companion companion;
@@ -224,13 +225,12 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
   StreamRead read;
   std::size_t behind_plain = 0;
   bool have_behind = false;
-  for (std::uint64_t index = 0;; ++index) {
+  for (;;) {
     const bool last = sizes[ahead] == 0 ? kLastChunk : kNotLastChunk;
     const bool too_short = sizes[current] < kTagSize;
     if (!too_short) {
       opening.sealed = buffers[current].span().first(sizes[current]);
       opening.plain = buffers[current].span().first(sizes[current] - kTagSize);
-      opening.index = index;
       opening.last = last;
       companion.submit(open_current);
     }
@@ -251,7 +251,7 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
       if (hashing && !digest.finish(read.digest.emplace())) return fail(msg::io);
       return read;
     }
-    if (index == kMaxChunkIndex) return fail(msg::blobCorrupt);
+    if (opener.full()) return fail(msg::blobCorrupt);
     behind_plain = opening.plain.size();
     have_behind = true;
     // Chunk k's plaintext goes behind, k+1 becomes current, k+2 the look-ahead.
@@ -293,7 +293,7 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
 
   const auto header = read_stream_header(in);
   if (!header) return std::unexpected(header.error());
-  const NoncePrefix prefix = *header;
+  ChunkOpener opener(key, *header, aad);
 
   const auto layout = stored_layout(facts->size - kStreamHeaderSize);
   if (!layout) return fail(msg::blobCorrupt);
@@ -320,7 +320,7 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
     if (!filled) return fail(msg::io);
     if (*filled != length) return fail(msg::blobCorrupt);  // shorter than when it was measured
     const auto plain = sealed.first(length - kTagSize);
-    if (!open_chunk(key, prefix, index, last, aad, sealed, plain)) return fail(msg::blobCorrupt);
+    if (!opener.open(sealed, last, plain)) return fail(msg::blobCorrupt);
     out.resize(at + plain.size());
     arrived(out.span());
   }
