@@ -90,6 +90,27 @@ TEST(StreamFormat, SealerAndOpenerKeepTheChunksInOrderAndStopAtTheLast) {
   EXPECT_FALSE(sealer.seal(tail, kLastChunk, sealed));
 }
 
+// A stream that ended stays ended: the next chunk of a longer stream under the
+// same key and prefix, which authenticates as itself, is not accepted after it.
+TEST(StreamFormat, AnOpenerTakesNothingAfterTheLastChunk) {
+  const Key32 key = golden_key();
+  const NoncePrefix prefix{1, 2, 3, 4, 5, 6, 7};
+  const auto aad = as_bytes("id");
+  const std::vector<std::uint8_t> plain(3, 0x5A);
+  std::vector<std::uint8_t> short_end(3 + kTagSize), long_first(3 + kTagSize), long_second(3 + kTagSize);
+  ChunkSealer short_stream(key, prefix, aad);
+  ASSERT_TRUE(short_stream.seal(plain, kLastChunk, short_end));
+  ChunkSealer long_stream(key, prefix, aad);
+  ASSERT_TRUE(long_stream.seal(plain, kNotLastChunk, long_first));
+  ASSERT_TRUE(long_stream.seal(plain, kLastChunk, long_second));
+
+  std::vector<std::uint8_t> out(3);
+  ChunkOpener opener(key, prefix, aad);
+  ASSERT_TRUE(opener.open(short_end, kLastChunk, out));
+  EXPECT_FALSE(opener.open(long_second, kLastChunk, out));
+  EXPECT_TRUE(opener.open_at(1, kLastChunk, long_second, out));  // it is chunk 1 of the longer stream
+}
+
 TEST(StreamFormat, StoredLengthsDivideIntoChunks) {
   struct Case {
     std::uint64_t stored;
