@@ -107,10 +107,22 @@ class ChunkOpener {
 // How the bytes after the header of a stream of known length divide into
 // chunks: every chunk but the last is stored whole, and the last holds at least
 // its tag. Nothing for a length no stream can have.
+struct StoredChunk {
+  std::uint64_t offset = 0;  // from the start of the stream, header included
+  std::size_t length = 0;    // tag included
+  bool last = kNotLastChunk;
+};
 struct StoredLayout {
   std::uint64_t chunks = 0;
   std::uint64_t last_stored = 0;  // bytes of the last chunk, tag included
   std::uint64_t plain_size = 0;
+
+  // Where chunk `index` (below `chunks`) lies and whether it is the last.
+  [[nodiscard]] StoredChunk chunk(std::uint64_t index) const {
+    const bool last = index + 1 == chunks;
+    return {kStreamHeaderSize + index * kStoredChunkSize,
+            last ? static_cast<std::size_t>(last_stored) : kStoredChunkSize, last ? kLastChunk : kNotLastChunk};
+  }
 };
 std::optional<StoredLayout> stored_layout(std::uint64_t bytes_after_header);
 

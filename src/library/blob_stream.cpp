@@ -297,8 +297,6 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
 
   const auto layout = stored_layout(facts->size - kStreamHeaderSize);
   if (!layout) return fail(msg::blobCorrupt);
-  const std::uint64_t chunks = layout->chunks;
-  const std::uint64_t last_stored = layout->last_stored;
   const std::uint64_t plain_size = layout->plain_size;
   try {
     // Room for the last chunk's tag, which is read in behind its plaintext.
@@ -310,9 +308,10 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
     return fail(msg::io);
   }
 
-  for (std::uint64_t index = 0; index < chunks; ++index) {
-    const bool last = index + 1 == chunks ? kLastChunk : kNotLastChunk;
-    const std::size_t length = last ? static_cast<std::size_t>(last_stored) : kStoredChunkSize;
+  for (std::uint64_t index = 0; index < layout->chunks; ++index) {
+    const StoredChunk chunk = layout->chunk(index);  // read in order: `in` stands at its offset
+    const std::size_t length = chunk.length;
+    const bool last = chunk.last;
     const std::size_t at = out.size();
     out.resize(at + length);  // within the reserved room: the storage stays put
     const auto sealed = out.span().subspan(at, length);

@@ -102,8 +102,7 @@ class Verifier {
   std::uint64_t verify_chunk(const Task& task, std::optional<UniqueFd>& fd, std::size_t& open_stream,
                              std::span<std::uint8_t> buffer) {
     const Checked& layout = layouts_[task.stream];
-    const bool last = task.chunk + 1 == layout.chunks.chunks;
-    const std::uint64_t length = last ? layout.chunks.last_stored : kStoredChunkSize;
+    const auto [offset, length, last] = layout.chunks.chunk(task.chunk);
     if (damaged_[task.stream].load()) return length;
     StreamToVerify& stream = streams_[task.stream];
     if (open_stream != task.stream) {
@@ -113,8 +112,8 @@ class Verifier {
       open_stream = task.stream;
     }
     const auto stored = buffer.first(length);
-    const auto got = fd->get() < 0 ? std::expected<std::size_t, std::error_code>(0)
-                                   : read_at(fd->get(), kStreamHeaderSize + task.chunk * kStoredChunkSize, stored);
+    const auto got =
+        fd->get() < 0 ? std::expected<std::size_t, std::error_code>(0) : read_at(fd->get(), offset, stored);
     const bool ok =
         got && *got == length && layout.opener->open_at(task.chunk, last, stored, stored.first(length - kTagSize));
     if (!ok) damaged_[task.stream] = true;
