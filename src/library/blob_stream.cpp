@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "base/unique_fd.h"
 #include "library/companion.h"
+#include "library/hashing_source.h"
 #include "library/layer.h"
 #include "platform/file_ops.h"
 #include "platform/random.h"
@@ -50,12 +51,11 @@ Result<NoncePrefix> write_stream_header(FileSink& out) {
   return prefix;
 }
 
-// Forces the written stream to the disk, closes it and finishes its digest.
-Status end_stream(FileSink& out, UniqueFd& fd, PlaintextDigest& digest, StreamWritten& written) {
+// Forces the written stream to the disk and closes it.
+Status end_stream(FileSink& out, UniqueFd& fd) {
   if (!out.flush()) return fail(msg::writeFail);
   if (!sync_file(fd.get())) return fail(msg::io);
   if (!fd.close()) return fail(msg::io);
-  if (!digest.finish(written.digest)) return fail(msg::protectFail);
   return {};
 }
 
@@ -76,8 +76,8 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   if (!prefix) return std::unexpected(prefix.error());
   std::uint64_t in_file = kStreamHeaderSize;  // once the sink's buffer is flushed
 
-  PlaintextDigest digest;
-  if (!digest.start()) return fail(msg::protectFail);
+  HashingSource hashed(source);  // the digest of exactly what is read
+  if (!hashed.ok()) return fail(msg::protectFail);
 
   // Three buffers for the whole stream, reused: the current chunk, the
   // look-ahead that tells whether it is the last, and the current chunk sealed.
@@ -88,14 +88,8 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   // A follower checks the file on a thread of its own, and its work (read,
   // open, digest) weighs about as much as this thread's with the digest in it:
   // two even threads keep two cores busy, where a third, lighter one here made
-  // the three take turns. Without a follower, the digest is taken on a
-  // companion beside the cipher; both only read the chunk.
-  std::span<const std::uint8_t> to_hash;
-  bool hashed = true;
-  auto hash_chunk = [&] { hashed = digest.update(to_hash) && hashed; };
-  std::optional<Companion> companion;
-  if (follower == nullptr) companion.emplace();
-  auto filled = gather(source, current.span());
+  // the three take turns.
+  auto filled = gather(hashed, current.span());
   if (!filled) return fail(msg::io);
   std::size_t current_size = *filled;
 
@@ -103,12 +97,7 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   ChunkSealer sealer(key, *prefix, aad);
   for (;;) {
     const auto plain = current.span().first(current_size);
-    to_hash = plain;
-    if (companion)
-      companion->submit(hash_chunk);
-    else
-      hash_chunk();
-    auto next = gather(source, ahead.span());
+    auto next = gather(hashed, ahead.span());
     if (!next) return fail(msg::io);
     const bool last = *next == 0 ? kLastChunk : kNotLastChunk;
 
@@ -121,8 +110,7 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
       in_file += stored.size();
       if (auto followed = follower->reached(in_file, last); !followed) return std::unexpected(followed.error());
     }
-    if (companion) companion->wait();
-    if (!hashed) return fail(msg::protectFail);
+    if (!hashed.ok()) return fail(msg::protectFail);
     written.size += current_size;
 
     if (last) break;
@@ -131,7 +119,8 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
     current_size = *next;
   }
 
-  if (auto done = end_stream(out, fd, digest, written); !done) return std::unexpected(done.error());
+  if (auto done = end_stream(out, fd); !done) return std::unexpected(done.error());
+  if (!hashed.finish(written.digest)) return fail(msg::protectFail);
   return written;
 }
 
@@ -169,7 +158,8 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
 
   StreamWritten written;
   written.size = source.size();
-  if (auto done = end_stream(out, fd, digest, written); !done) return std::unexpected(done.error());
+  if (auto done = end_stream(out, fd); !done) return std::unexpected(done.error());
+  if (!digest.finish(written.digest)) return fail(msg::protectFail);
   return written;
 }
 

@@ -154,7 +154,9 @@ TEST(StreamGoldens, TheHealthCheckAgreesWithFilesWrittenElsewhere) {
     ASSERT_TRUE(verify_streams(streams, watch));
     EXPECT_EQ(streams[0].damaged, !c.plaintext.has_value());
     EXPECT_EQ(streams[0].stored_bytes, fs::file_size(file));
-    if (c.plaintext) EXPECT_EQ(streams[0].plain_size, c.plaintext->size());
+    if (c.plaintext) {
+      EXPECT_EQ(streams[0].plain_size, c.plaintext->size());
+    }
   });
 }
 
