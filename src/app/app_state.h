@@ -12,7 +12,7 @@
 namespace mv::app {
 
 struct AppState {
-  std::mutex mutex;  // held for the whole body of every command but open_support
+  std::mutex mutex;  // held for the whole body of every command but those that never wait
   VaultState state;
   // Another process (a window or a runner) works on this vault: this one
   // refuses every command and touches neither the vault nor the temporary

@@ -1,6 +1,8 @@
 #include "app/command_args.h"
 #include "app/layer.h"
 
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 namespace mv::app {
@@ -15,6 +17,7 @@ std::string decoding_error(std::string_view command, std::string_view arg, std::
 Result<CommandArgs> CommandArgs::decode(std::string_view command, std::span<const ArgSpec> specs,
                                         nlohmann::json& args) {
   CommandArgs out;
+  out.specs_ = specs;
   out.values_.reserve(specs.size());
   if (!specs.empty() && !args.is_object() && !args.is_null())
     return std::unexpected("invalid args for command `" + std::string(command) + "`: expected a JSON object");
@@ -56,6 +59,12 @@ Result<CommandArgs> CommandArgs::decode(std::string_view command, std::span<cons
     }
   }
   return out;
+}
+
+std::size_t CommandArgs::index_of(const ArgSpec& arg) const {
+  for (std::size_t i = 0; i < specs_.size(); ++i)
+    if (specs_[i] == arg) return i;
+  throw std::out_of_range("the command takes no argument `" + std::string(arg.name) + "`");
 }
 
 }  // namespace mv::app

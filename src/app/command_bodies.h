@@ -1,7 +1,8 @@
 #pragma once
-// One function per command; each runs with the AppState lock held (except
-// open_support) and its arguments already decoded. list_files only reads: it
-// returns a writer that the dispatcher runs after releasing the lock.
+// One function per command, each run with its arguments already decoded and,
+// unless the table marks it as never waiting, with the AppState lock held.
+// list_files only reads: it returns a writer that the dispatcher runs after
+// releasing the lock.
 #include "app/command_args.h"
 #include "app/command_outcome.h"
 #include "app/layer.h"
@@ -20,7 +21,7 @@ CommandOutcome cmd_hide_file(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_open_file(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_restore_file(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_open_support(VaultState& state, CommandArgs& args);
-// Asks the commands running or waiting to stop; never waits for the lock.
+// Asks the commands running or waiting to stop.
 CommandOutcome cmd_cancel(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_create_folder(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_rename_folder(OpenVault& vault, CommandArgs& args, Watch& watch);
@@ -35,10 +36,9 @@ CommandOutcome cmd_remove_thumbnail(OpenVault& vault, CommandArgs& args, Watch& 
 CommandOutcome cmd_forget_entry(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_export_header(OpenVault& vault, CommandArgs& args, Watch& watch);
 
-// The checks that precede "locked": a restore destination, a folder name.
-Status check_restore_args(const VaultState& state, CommandArgs& args);
-Status check_new_folder_name(const VaultState& state, CommandArgs& args);
-Status check_renamed_folder_name(const VaultState& state, CommandArgs& args);
-Status check_export_args(const VaultState& state, CommandArgs& args);
+// The checks that precede "locked", each of one named argument: where a copy
+// is written (`dest`: a restore, an exported header), a folder's `name`.
+Status check_destination(const VaultState& state, CommandArgs& args);
+Status check_folder_name(const VaultState& state, CommandArgs& args);
 
 }  // namespace mv::app

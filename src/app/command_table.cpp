@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/command_arguments.h"
 #include "app/command_bodies.h"
 #include "app/layer.h"
 #include "base/json_writer.h"
@@ -9,34 +10,35 @@
 namespace mv::app {
 namespace {
 
-constexpr ArgType kText = ArgType::text;
-constexpr ArgType kTextOrNull = ArgType::text_or_null;
-constexpr ArgType kTextList = ArgType::text_list;
+constexpr CommandTraits kWaits{};
+constexpr CommandTraits kOpensWithKey{.opens_with_key = true};
+constexpr CommandTraits kLocks{.locks = true};
+constexpr CommandTraits kNeverWaits{.never_waits = true};
 
 const std::array<CommandSpec, 23> kCommands{{
-    {"status", {}, 0, true, cmd_status},
-    {"create_vault", {{{"key", kText}}}, 1, true, cmd_create_vault},
-    {"unlock", {{{"key", kText}}}, 1, true, cmd_unlock},
-    {"lock", {}, 0, true, cmd_lock},
-    {"list_files", {}, 0, true, cmd_list_files},
-    {"inspect_path", {{{"path", kText}}}, 1, true, cmd_inspect_path},
-    {"hide_file", {{{"path", kText}, {"folder", kTextOrNull}}}, 2, true, cmd_hide_file},
-    {"open_file", {{{"id", kText}}}, 1, true, cmd_open_file},
-    {"restore_file", {{{"id", kText}, {"dest", kText}}}, 2, true, cmd_restore_file, check_restore_args},
-    {"open_support", {}, 0, false, cmd_open_support},
-    {"create_folder", {{{"name", kText}, {"parent", kTextOrNull}}}, 2, true, cmd_create_folder, check_new_folder_name},
-    {"rename_folder", {{{"id", kText}, {"name", kText}}}, 2, true, cmd_rename_folder, check_renamed_folder_name},
-    {"delete_folder", {{{"id", kText}}}, 1, true, cmd_delete_folder},
-    {"move_items", {{{"files", kTextList}, {"folders", kTextList}, {"target", kTextOrNull}}}, 3, true, cmd_move_items},
-    {"thumbnail", {{{"id", kText}}}, 1, true, cmd_thumbnail},
-    {"preview", {{{"id", kText}}}, 1, true, cmd_preview},
-    {"cancel", {}, 0, false, cmd_cancel},
-    {"change_key", {{{"old", kText}, {"new", kText}}}, 2, true, cmd_change_key},
-    {"check_vault", {}, 0, true, cmd_check_vault},
-    {"remove_stray_file", {{{"file", kText}}}, 1, true, cmd_remove_stray_file},
-    {"remove_thumbnail", {{{"id", kText}}}, 1, true, cmd_remove_thumbnail},
-    {"forget_entry", {{{"id", kText}}}, 1, true, cmd_forget_entry},
-    {"export_header", {{{"dest", kText}}}, 1, true, cmd_export_header, check_export_args},
+    {"status", takes(), kWaits, cmd_status},
+    {"create_vault", takes(arg::key), kOpensWithKey, cmd_create_vault},
+    {"unlock", takes(arg::key), kOpensWithKey, cmd_unlock},
+    {"lock", takes(), kLocks, cmd_lock},
+    {"list_files", takes(), kWaits, cmd_list_files},
+    {"inspect_path", takes(arg::path), kWaits, cmd_inspect_path},
+    {"hide_file", takes(arg::path, arg::folder), kWaits, cmd_hide_file},
+    {"open_file", takes(arg::id), kWaits, cmd_open_file},
+    {"restore_file", takes(arg::id, arg::dest), kWaits, cmd_restore_file, check_destination},
+    {"open_support", takes(), kNeverWaits, cmd_open_support},
+    {"create_folder", takes(arg::name, arg::parent), kWaits, cmd_create_folder, check_folder_name},
+    {"rename_folder", takes(arg::id, arg::name), kWaits, cmd_rename_folder, check_folder_name},
+    {"delete_folder", takes(arg::id), kWaits, cmd_delete_folder},
+    {"move_items", takes(arg::files, arg::folders, arg::target), kWaits, cmd_move_items},
+    {"thumbnail", takes(arg::id), kWaits, cmd_thumbnail},
+    {"preview", takes(arg::id), kWaits, cmd_preview},
+    {"cancel", takes(), kNeverWaits, cmd_cancel},
+    {"change_key", takes(arg::old_key, arg::new_key), kWaits, cmd_change_key},
+    {"check_vault", takes(), kWaits, cmd_check_vault},
+    {"remove_stray_file", takes(arg::file), kWaits, cmd_remove_stray_file},
+    {"remove_thumbnail", takes(arg::id), kWaits, cmd_remove_thumbnail},
+    {"forget_entry", takes(arg::id), kWaits, cmd_forget_entry},
+    {"export_header", takes(arg::dest), kWaits, cmd_export_header, check_destination},
 }};
 
 }  // namespace
@@ -48,6 +50,12 @@ const CommandSpec* find_command(std::string_view name) {
 }
 
 std::span<const CommandSpec> all_commands() { return kCommands; }
+
+bool is_path_argument(std::string_view name) {
+  return std::ranges::any_of(kCommands, [&](const CommandSpec& command) {
+    return std::ranges::any_of(command.args(), [&](const ArgSpec& arg) { return arg.name == name && arg.is_path; });
+  });
+}
 
 CommandOutcome json_string(std::string_view text) {
   JsonText out;

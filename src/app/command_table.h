@@ -1,5 +1,7 @@
 #pragma once
-// The commands: names, arguments and bodies.
+// The commands: names, arguments, bodies, and what the front ends must know
+// of each. It is the one list of them: the window's host and the runner read
+// these traits rather than compare names.
 #include <array>
 #include <span>
 #include <string_view>
@@ -13,12 +15,33 @@
 
 namespace mv::app {
 
+struct CommandTraits {
+  // Opens the vault with the key it is given (create_vault, unlock): a host
+  // that replaces the page after a lock must not replace one that sent a key.
+  bool opens_with_key = false;
+  // Locks the vault: the page that saw it unlocked is to be replaced.
+  bool locks = false;
+  // Runs at once, without the AppState lock and on a thread of its own, so
+  // that it never queues behind the command holding the lock.
+  bool never_waits = false;
+};
+
+// A command's arguments, in the order they are decoded (and so the order
+// in which a faulty call hears of them).
+struct ArgList {
+  std::array<ArgSpec, 3> specs{};
+  std::size_t count = 0;
+};
+
+template <class... Args>
+constexpr ArgList takes(const Args&... args) {
+  return {{args...}, sizeof...(args)};
+}
+
 struct CommandSpec {
   std::string_view name;
-  std::array<ArgSpec, 3> arg_storage;
-  std::size_t arg_count;
-  // Every body but open_support runs with the AppState lock held.
-  bool takes_lock;
+  ArgList arg_list;
+  CommandTraits traits;
   // The lifecycle commands see the whole state, locked or not.
   using StateBody = CommandOutcome (*)(VaultState& state, CommandArgs& args);
   // The others need the vault unlocked: while it is locked the dispatcher
@@ -32,12 +55,17 @@ struct CommandSpec {
   using Precheck = Status (*)(const VaultState& state, CommandArgs& args);
   Precheck precheck = nullptr;
 
-  std::span<const ArgSpec> args() const { return {arg_storage.data(), arg_count}; }
+  std::span<const ArgSpec> args() const { return {arg_list.specs.data(), arg_list.count}; }
+  bool waits_for_lock() const { return !traits.never_waits; }
 };
 
 // Nothing when the name is not one of the commands (exact, case-sensitive).
 const CommandSpec* find_command(std::string_view name);
 
 std::span<const CommandSpec> all_commands();
+
+// Whether an argument of this name names a file on disk. One name means one
+// thing in every command, so the name alone tells.
+bool is_path_argument(std::string_view name);
 
 }  // namespace mv::app

@@ -67,7 +67,7 @@ CommandOutcome Dispatcher::run_body(std::string_view name, nlohmann::json& args,
   auto decoded = CommandArgs::decode(command->name, command->args(), args);
   if (!decoded) return std::unexpected(decoded.error());
   DeferredOutcome writer;
-  if (command->takes_lock) {
+  if (command->waits_for_lock()) {
     std::lock_guard lock(app_.mutex);
     writer = run_guarded(*command, app_.state, *decoded, watch);
   } else {
@@ -95,7 +95,7 @@ void Dispatcher::submit(std::string_view name, nlohmann::json args, Done done, W
       // The caller's delivery failed; the worker lives on for the next command.
     }
   };
-  (command->takes_lock ? locking_pool_ : lock_free_pool_).submit(std::move(task));
+  (command->waits_for_lock() ? locking_pool_ : lock_free_pool_).submit(std::move(task));
 }
 
 }  // namespace mv::app

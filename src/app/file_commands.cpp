@@ -1,6 +1,7 @@
 // inspect_path, hide_file, restore_file and open_file.
 #include <utility>
 
+#include "app/command_arguments.h"
 #include "app/command_bodies.h"
 #include "app/layer.h"
 #include "base/json_writer.h"
@@ -12,7 +13,7 @@
 namespace mv::app {
 
 CommandOutcome cmd_inspect_path(OpenVault& vault, CommandArgs& args, Watch&) {
-  auto source = validate_source(vault, args.text(0).str());
+  auto source = validate_source(vault, args.text(arg::path).str());
   if (!source) return std::unexpected(source.error());
   JsonText out = "{";
   json_out::key(out, "name");
@@ -25,21 +26,21 @@ CommandOutcome cmd_inspect_path(OpenVault& vault, CommandArgs& args, Watch&) {
 }
 
 CommandOutcome cmd_hide_file(OpenVault& vault, CommandArgs& args, Watch& watch) {
-  return hide_file(vault, args.text(0).str(), args.optional_text(1), std::move(watch));
+  return hide_file(vault, args.text(arg::path).str(), args.optional_text(arg::folder), std::move(watch));
 }
 
 CommandOutcome cmd_restore_file(OpenVault& vault, CommandArgs& args, Watch& watch) {
-  return null_or_message(restore_file(vault, args.text(0).view(), args.text(1).str(), std::move(watch)));
+  return null_or_message(restore_file(vault, args.text(arg::id).view(), args.text(arg::dest).str(), std::move(watch)));
 }
 
 CommandOutcome cmd_open_file(OpenVault& vault, CommandArgs& args, Watch& watch) {
   return null_or_message(open_file(
-      vault, args.text(0).view(), [](const std::filesystem::path& copy) { return launch_default_for_file(copy); },
+      vault, args.text(arg::id).view(), [](const std::filesystem::path& copy) { return launch_default_for_file(copy); },
       std::move(watch)));
 }
 
-Status check_restore_args(const VaultState& state, CommandArgs& args) {
-  return check_restore_destination(args.text(1).str(), state.vault_dir, state.temp_dir);
+Status check_destination(const VaultState& state, CommandArgs& args) {
+  return check_restore_destination(args.text(arg::dest).str(), state.vault_dir, state.temp_dir);
 }
 
 }  // namespace mv::app

@@ -1,4 +1,5 @@
 // list_files, create_folder, rename_folder, delete_folder and move_items.
+#include "app/command_arguments.h"
 #include "app/command_bodies.h"
 #include "app/layer.h"
 #include "library/folders.h"
@@ -12,7 +13,7 @@ DeferredOutcome cmd_list_files(OpenVault& vault, CommandArgs&, Watch&) {
 }
 
 CommandOutcome cmd_create_folder(OpenVault& vault, CommandArgs& args, Watch&) {
-  auto folder = create_folder(vault, args.text(0).view(), args.optional_text(1));
+  auto folder = create_folder(vault, args.text(arg::name).view(), args.optional_text(arg::parent));
   if (!folder) return std::unexpected(folder.error());
   JsonText out;
   append_folder_object(out, *folder);
@@ -20,30 +21,21 @@ CommandOutcome cmd_create_folder(OpenVault& vault, CommandArgs& args, Watch&) {
 }
 
 CommandOutcome cmd_rename_folder(OpenVault& vault, CommandArgs& args, Watch&) {
-  return null_or_message(rename_folder(vault, args.text(0).view(), args.text(1).view()));
+  return null_or_message(rename_folder(vault, args.text(arg::id).view(), args.text(arg::name).view()));
 }
 
 CommandOutcome cmd_delete_folder(OpenVault& vault, CommandArgs& args, Watch&) {
-  return null_or_message(delete_folder(vault, args.text(0).view()));
+  return null_or_message(delete_folder(vault, args.text(arg::id).view()));
 }
 
 CommandOutcome cmd_move_items(OpenVault& vault, CommandArgs& args, Watch&) {
-  return null_or_message(move_items(vault, args.text_list(0), args.text_list(1), args.optional_text(2)));
+  return null_or_message(
+      move_items(vault, args.text_list(arg::files), args.text_list(arg::folders), args.optional_text(arg::target)));
 }
 
-namespace {
-
-Status valid_folder_name(std::string_view name) {
-  if (auto valid = validate_folder_name(name); !valid) return std::unexpected(valid.error());
+Status check_folder_name(const VaultState&, CommandArgs& args) {
+  if (auto valid = validate_folder_name(args.text(arg::name).view()); !valid) return std::unexpected(valid.error());
   return {};
-}
-
-}  // namespace
-
-Status check_new_folder_name(const VaultState&, CommandArgs& args) { return valid_folder_name(args.text(0).view()); }
-
-Status check_renamed_folder_name(const VaultState&, CommandArgs& args) {
-  return valid_folder_name(args.text(1).view());
 }
 
 }  // namespace mv::app

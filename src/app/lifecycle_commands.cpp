@@ -1,5 +1,6 @@
 // status, create_vault, unlock, lock and open_support.
 #include "app/app_state.h"
+#include "app/command_arguments.h"
 #include "app/command_bodies.h"
 #include "app/layer.h"
 #include "base/messages.h"
@@ -15,11 +16,11 @@ namespace mv::app {
 CommandOutcome cmd_status(VaultState& state, CommandArgs&) { return json_string(vault_status(state)); }
 
 CommandOutcome cmd_create_vault(VaultState& state, CommandArgs& args) {
-  return null_or_message(create_vault(state, args.text(0)));
+  return null_or_message(create_vault(state, args.text(arg::key)));
 }
 
 CommandOutcome cmd_unlock(VaultState& state, CommandArgs& args) {
-  return null_or_message(unlock_vault(state, args.text(0)));
+  return null_or_message(unlock_vault(state, args.text(arg::key)));
 }
 
 CommandOutcome cmd_lock(VaultState& state, CommandArgs&) {

@@ -1,5 +1,6 @@
 // thumbnail and preview. Their answers (data URLs of up to a few MiB) are escaped
 // as JSON after the lock is released.
+#include "app/command_arguments.h"
 #include "app/command_bodies.h"
 #include "app/layer.h"
 #include "base/json_writer.h"
@@ -22,11 +23,11 @@ DeferredOutcome url_or_null(Result<std::optional<std::string>> answer) {
 }  // namespace
 
 DeferredOutcome cmd_thumbnail(OpenVault& vault, CommandArgs& args, Watch& watch) {
-  return url_or_null(thumbnail(vault, args.text(0).view(), watch));
+  return url_or_null(thumbnail(vault, args.text(arg::id).view(), watch));
 }
 
 DeferredOutcome cmd_preview(OpenVault& vault, CommandArgs& args, Watch& watch) {
-  return url_or_null(preview(vault, args.text(0).view(), watch));
+  return url_or_null(preview(vault, args.text(arg::id).view(), watch));
 }
 
 }  // namespace mv::app

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/command_table.h"
 #include "app/session.h"
 #include "base/json_writer.h"
 #include "base/secure.h"
@@ -157,9 +158,12 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
     auto& [cmd, args] = *request;
     const auto watched = progress_id(*message);
     raw_paths_.restore(args);
-    if (cmd == "unlock" || cmd == "create_vault") ++keys_sent_;
-    const bool lock = cmd == "lock";
-    const bool opens = cmd == "unlock" || cmd == "create_vault";
+    // An unknown name has no traits: the session refuses it.
+    const CommandSpec* command = find_command(cmd);
+    const CommandTraits traits = command != nullptr ? command->traits : CommandTraits{};
+    if (traits.opens_with_key) ++keys_sent_;
+    const bool lock = traits.locks;
+    const bool opens = traits.opens_with_key;
     ++traffic_->in_flight;
     auto report = watched ? progress_to_page(traffic_, *watched) : Watch::Report{};
     auto answer = [pending, lock, opens, traffic = traffic_](CommandOutcome outcome) {

@@ -36,7 +36,7 @@ class PageBridge {
   // no other command of the page is waiting for its answer, unless a key the
   // page sent meanwhile opened the vault again.
   void after_lock(std::function<void()> then) { traffic_->after_lock = std::move(then); }
-  // How many times the page has sent a key (unlock, create_vault) so far.
+  // How many times the page has sent a key that opens the vault so far.
   std::uint64_t keys_sent() const { return keys_sent_; }
 
   // Locks as the page's own Lock does, the page's replacement included.

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/command_table.h"
 #include "base/text.h"
 #include "host/layer.h"
 
@@ -29,14 +30,14 @@ class RawPaths {
     return std::string(kStandIn) + std::to_string(index);
   }
 
-  // Puts the bytes back into the arguments of a command that names a file on
-  // disk. Other texts (folder names, keys) are the user's and are left alone.
+  // Puts the bytes back into the arguments that name a file on disk, as the
+  // command table marks them. Other texts (folder names, keys) are the user's
+  // and are left alone.
   void restore(nlohmann::json& args) const {
     if (!args.is_object()) return;
-    for (const char* name : {"path", "dest"}) {
-      const auto it = args.find(name);
-      if (it == args.end() || !it->is_string()) continue;
-      if (const std::string* bytes = bytes_of(it->get_ref<const std::string&>())) *it = *bytes;
+    for (auto& [name, value] : args.items()) {
+      if (!value.is_string() || !is_path_argument(name)) continue;
+      if (const std::string* bytes = bytes_of(value.get_ref<const std::string&>())) value = *bytes;
     }
   }
 

@@ -27,7 +27,7 @@ std::string progress_line(const nlohmann::json& id, std::uint64_t done, std::uin
 
 bool waits_for_the_lock(std::string_view cmd) {
   const CommandSpec* command = find_command(cmd);
-  return command == nullptr || command->takes_lock;  // an unknown name is refused in turn
+  return command == nullptr || command->waits_for_lock();  // an unknown name is refused in turn
 }
 
 // An id is echoed as it came; one that is not a plain value is refused rather

@@ -1,8 +1,8 @@
 #pragma once
 // The runner's requests, in flight while the next line is read: the commands
 // that take the vault's lock run one at a time in the order they were asked
-// for, and those that never wait for it (cancel, open_support) run at once, so
-// a cancel reaches the command it means. Every answer and progress report is
+// for, and those the command table marks as never waiting for it run at once,
+// so a cancel reaches the command it means. Every answer and progress report is
 // one line, written whole.
 #include <condition_variable>
 #include <cstddef>

@@ -238,41 +238,54 @@ TEST(CrashSafety, HidingKilledAnywhereLosesNothing) {
   RecordProperty("protected", protected_);
 }
 
+// A vault (in templ/data) holding one hidden file, and how long restoring it
+// takes when nothing stops it.
+struct HiddenTemplate {
+  test::TempDir templ;
+  std::string id;
+  std::chrono::microseconds restore_length{};
+};
+
+void hide_for_restores(HiddenTemplate& made, const std::string& name, const std::string& content) {
+  {
+    test::Runner runner(made.templ.path());
+    ASSERT_TRUE(runner.call("create_vault", {{"key", kKey}}).ok);
+    test::write_text(made.templ / name, content);
+    const auto hidden = runner.call("hide_file", {{"path", (made.templ / name).string()}, {"folder", nullptr}});
+    ASSERT_TRUE(hidden.ok) << hidden.message();
+    made.id = hidden.value["id"];
+  }
+  test::TempDir home;
+  std::filesystem::copy(made.templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
+  test::Runner runner(home.path());
+  ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
+  const auto start = Clock::now();
+  ASSERT_TRUE(runner.call("restore_file", {{"id", made.id}, {"dest", (home / "out").string()}}).ok);
+  made.restore_length = since(start);
+}
+
+// A fresh copy of the template's vault in `home`, whose restore to `dest` is
+// killed after `moment`.
+void kill_a_restore(const HiddenTemplate& made, const test::TempDir& home, const std::filesystem::path& dest,
+                    std::chrono::microseconds moment) {
+  std::filesystem::copy(made.templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
+  std::filesystem::create_directories(dest.parent_path());
+  test::Runner runner(home.path());
+  ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
+  runner.send("restore_file", {{"id", made.id}, {"dest", dest.string()}});
+  std::this_thread::sleep_for(moment);
+  runner.kill();
+}
+
 TEST(CrashSafety, RestoringKilledAnywhereLosesNothing) {
   std::mt19937 rng(11);
   const std::string content = pseudo_random_bytes((std::size_t{8} << 20) + 123, 5);
-  test::TempDir templ;
-  std::string id;
-  {
-    test::Runner runner(templ.path());
-    ASSERT_TRUE(runner.call("create_vault", {{"key", kKey}}).ok);
-    test::write_text(templ / "photo.raw", content);
-    const auto hidden = runner.call("hide_file", {{"path", (templ / "photo.raw").string()}, {"folder", nullptr}});
-    ASSERT_TRUE(hidden.ok) << hidden.message();
-    id = hidden.value["id"];
-  }
-  std::chrono::microseconds length{};
-  {
+  HiddenTemplate made;
+  ASSERT_NO_FATAL_FAILURE(hide_for_restores(made, "photo.raw", content));
+  for (const auto moment : kill_moments(made.restore_length, runs_per_scenario(60), rng)) {
     test::TempDir home;
-    std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
-    test::Runner runner(home.path());
-    ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
-    const auto start = Clock::now();
-    ASSERT_TRUE(runner.call("restore_file", {{"id", id}, {"dest", (home / "out").string()}}).ok);
-    length = since(start);
-  }
-  for (const auto moment : kill_moments(length, runs_per_scenario(60), rng)) {
-    test::TempDir home;
-    std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
-    std::filesystem::create_directories(home / "dest");
     const auto dest = home / "dest" / "photo.raw";
-    {
-      test::Runner runner(home.path());
-      ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
-      runner.send("restore_file", {{"id", id}, {"dest", dest.string()}});
-      std::this_thread::sleep_for(moment);
-      runner.kill();
-    }
+    ASSERT_NO_FATAL_FAILURE(kill_a_restore(made, home, dest, moment));
     // Whatever stands at the destination is the whole file, never a part of it.
     const bool restored = std::filesystem::exists(dest);
     if (restored) {
@@ -298,39 +311,13 @@ TEST(CrashSafety, RestoringKilledAnywhereLosesNothing) {
 TEST(CrashSafety, RestoreKilledAnywhereLeavesNoPlaintextBeside) {
   std::mt19937 rng(23);
   const std::string content = pseudo_random_bytes((std::size_t{40} << 20) + 7, 17);
-  test::TempDir templ;
-  std::string id;
-  {
-    test::Runner runner(templ.path());
-    ASSERT_TRUE(runner.call("create_vault", {{"key", kKey}}).ok);
-    test::write_text(templ / "film.bin", content);
-    const auto hidden = runner.call("hide_file", {{"path", (templ / "film.bin").string()}, {"folder", nullptr}});
-    ASSERT_TRUE(hidden.ok) << hidden.message();
-    id = hidden.value["id"];
-  }
-  std::chrono::microseconds length{};
-  {
-    test::TempDir home;
-    std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
-    test::Runner runner(home.path());
-    ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
-    const auto start = Clock::now();
-    ASSERT_TRUE(runner.call("restore_file", {{"id", id}, {"dest", (home / "out").string()}}).ok);
-    length = since(start);
-  }
+  HiddenTemplate made;
+  ASSERT_NO_FATAL_FAILURE(hide_for_restores(made, "film.bin", content));
   int restored = 0, kept = 0;
-  for (const auto moment : kill_moments(length, runs_from("MV_CRASH_RESTORE_RUNS", 20), rng)) {
+  for (const auto moment : kill_moments(made.restore_length, runs_from("MV_CRASH_RESTORE_RUNS", 20), rng)) {
     test::TempDir home;
-    std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
     const auto dest_dir = home / "dest";
-    std::filesystem::create_directories(dest_dir);
-    {
-      test::Runner runner(home.path());
-      ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
-      runner.send("restore_file", {{"id", id}, {"dest", (dest_dir / "film.bin").string()}});
-      std::this_thread::sleep_for(moment);
-      runner.kill();
-    }
+    ASSERT_NO_FATAL_FAILURE(kill_a_restore(made, home, dest_dir / "film.bin", moment));
     for (const auto& item : std::filesystem::directory_iterator(dest_dir)) {
       const auto name = item.path().filename().string();
       if (name == "film.bin") {

@@ -24,22 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::key_of;
+using test::kId;
 using test::pattern;
+using test::read_bytes;
 using test::TempDir;
+using test::write_bytes;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::string_view kId = "0123456789abcdef0123456789abcdef";
 constexpr std::string_view kOtherId = "fedcba9876543210fedcba9876543210";
 constexpr std::uint8_t kKeyFill = 1;
-
-Bytes read_bytes(const fs::path& file) {
-  const std::string text = test::read_text(file);
-  return Bytes(text.begin(), text.end());
-}
-
-void write_bytes(const fs::path& file, std::span<const std::uint8_t> bytes) {
-  test::write_text(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
 
 struct Damaged {
   std::string name;

@@ -21,9 +21,8 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 using test::key_of;
+using test::kId;
 using test::pattern;
-
-constexpr std::string_view kId = "0123456789abcdef0123456789abcdef";
 
 Sha256 sha256_of(std::span<const std::uint8_t> bytes) {
   Sha256 out{};

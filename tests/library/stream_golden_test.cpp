@@ -17,6 +17,7 @@
 #include "library/blob_verify.h"
 #include "library/layer.h"
 #include "library/read_back.h"
+#include "support/stream_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace mv::library {
@@ -25,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kGoldens = MV_TEST_DATA_DIR "/stream";
-constexpr std::string_view kId = "0123456789abcdef0123456789abcdef";
+using test::kId;
 
 Key32 golden_key() {
   std::array<std::uint8_t, 32> bytes{};

@@ -29,9 +29,11 @@ using test::TempDir;
 using test::to_hex;
 using Bytes = std::vector<std::uint8_t>;
 using test::key_of;
+using test::kId;
 using test::pattern;
+using test::read_bytes;
+using test::write_bytes;
 
-constexpr std::string_view kId = "0123456789abcdef0123456789abcdef";
 constexpr std::string_view kOtherId = "fedcba9876543210fedcba9876543210";
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
@@ -39,15 +41,6 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   unsigned int n = 0;
   EVP_Digest(bytes.data(), bytes.size(), out.data(), &n, EVP_sha256(), nullptr);
   return to_hex(out);
-}
-
-Bytes read_bytes(const fs::path& file) {
-  const std::string text = test::read_text(file);
-  return Bytes(text.begin(), text.end());
-}
-
-void write_bytes(const fs::path& file, std::span<const std::uint8_t> bytes) {
-  test::write_text(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 Result<StreamRead> read_into(const fs::path& stream, const Key32& key, std::string_view aad, SecretBytes& out,

@@ -17,9 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using test::key_of;
+using test::kId;
 using test::pattern;
-
-constexpr std::string_view kId = "0123456789abcdef0123456789abcdef";
 
 struct Arrivals {
   std::vector<std::size_t> sizes;

@@ -70,16 +70,6 @@ open(dst, 'wb').write(out)
 
 }  // namespace
 
-std::vector<std::uint8_t> read_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 ByteVector make_picture(const std::filesystem::path& dir, const std::string& script, const std::string& output) {
   const auto tool = dir / "tag_exif.py";
   if (!std::filesystem::exists(tool)) {

@@ -7,14 +7,12 @@
 #include <span>
 #include <string>
 #include <vector>
+#include "support/temp_dir.h"  // read_bytes, write_bytes
 #include "support/test_layers.h"
 
 namespace mv::test {
 
 using ByteVector = std::vector<std::uint8_t>;
-
-std::vector<std::uint8_t> read_bytes(const std::filesystem::path& file);
-void write_bytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
 // Runs `script` with sh inside `dir` (where tag_exif.py is available to it) and
 // returns the bytes of `dir/output`. Empty when the script fails.
