@@ -30,19 +30,41 @@ std::optional<NoncePrefix> parse_stream_header(std::span<const std::uint8_t, kSt
   return prefix;
 }
 
-bool seal_chunk(const Key32& key, const NoncePrefix& prefix, std::uint64_t index, bool last,
-                std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plain,
-                std::span<std::uint8_t> stored) {
-  if (plain.size() > kChunkSize || stored.size() != plain.size() + kTagSize) return false;
+namespace {
+
+bool seal_one(const Key32& key, const NoncePrefix& prefix, std::uint64_t index, bool last,
+              std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plain, std::span<std::uint8_t> stored) {
+  if (index > kMaxChunkIndex || plain.size() > kChunkSize || stored.size() != plain.size() + kTagSize) return false;
   return aead_encrypt_into(key, chunk_nonce(prefix, index, last), aad, plain, stored);
 }
 
-bool open_chunk(const Key32& key, const NoncePrefix& prefix, std::uint64_t index, bool last,
-                std::span<const std::uint8_t> aad, std::span<const std::uint8_t> stored,
-                std::span<std::uint8_t> plain) {
-  if (stored.size() < kTagSize || stored.size() > kStoredChunkSize || plain.size() != stored.size() - kTagSize)
+bool open_one(const Key32& key, const NoncePrefix& prefix, std::uint64_t index, bool last,
+              std::span<const std::uint8_t> aad, std::span<const std::uint8_t> stored, std::span<std::uint8_t> plain) {
+  if (index > kMaxChunkIndex || stored.size() < kTagSize || stored.size() > kStoredChunkSize ||
+      plain.size() != stored.size() - kTagSize)
     return false;
   return aead_decrypt_into(key, chunk_nonce(prefix, index, last), aad, stored, plain);
+}
+
+}  // namespace
+
+bool ChunkSealer::seal(std::span<const std::uint8_t> plain, bool last, std::span<std::uint8_t> stored) {
+  if (ended_ || !seal_one(key_, prefix_, next_, last, aad_, plain, stored)) return false;
+  ++next_;
+  ended_ = last;
+  return true;
+}
+
+bool ChunkOpener::open(std::span<const std::uint8_t> stored, bool last, std::span<std::uint8_t> plain) {
+  if (ended_ || !open_one(key_, prefix_, next_, last, aad_, stored, plain)) return false;
+  ++next_;
+  ended_ = last;
+  return true;
+}
+
+bool ChunkOpener::open_at(std::uint64_t index, bool last, std::span<const std::uint8_t> stored,
+                          std::span<std::uint8_t> plain) const {
+  return open_one(key_, prefix_, index, last, aad_, stored, plain);
 }
 
 std::optional<StoredLayout> stored_layout(std::uint64_t stored) {

@@ -9,8 +9,8 @@
 // past its real end, fail to authenticate. There is always at least one chunk;
 // every chunk but the last holds exactly 1 MiB of plaintext.
 //
-// Only the format lives here: the header's bytes and one chunk sealed or opened
-// on the caller's buffers. Files, threads and the system's cache are the
+// Only the format lives here: the header's bytes and the chunks sealed or
+// opened on the caller's buffers. Files, threads and the system's cache are the
 // library's (library/blob_stream.h).
 #include <array>
 #include <cstddef>
@@ -45,25 +45,84 @@ StreamHeader make_stream_header(const NoncePrefix& prefix);
 // The nonce prefix, or nothing when the magic is wrong.
 std::optional<NoncePrefix> parse_stream_header(std::span<const std::uint8_t, kStreamHeaderSize> header);
 
-// Seals one chunk of at most kChunkSize bytes into `stored`, which is exactly
-// plain.size() + kTagSize long.
-[[nodiscard]] bool seal_chunk(const Key32& key, const NoncePrefix& prefix, std::uint64_t index, bool last,
-                              std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plain,
-                              std::span<std::uint8_t> stored);
+// The two ends of one stream. Each holds what every chunk's nonce and tag
+// depend on (the key, the nonce prefix, the associated data) and counts the
+// chunks itself, so that a caller cannot give a chunk the wrong index, seal or
+// accept a chunk after the last one, or run past the index limit. Both refer
+// to the caller's key and associated data, which must outlive them.
 
-// Opens one stored chunk into `plain` (stored.size() - kTagSize long; it may be
-// the front of `stored` itself). False when it does not authenticate.
-[[nodiscard]] bool open_chunk(const Key32& key, const NoncePrefix& prefix, std::uint64_t index, bool last,
-                              std::span<const std::uint8_t> aad, std::span<const std::uint8_t> stored,
-                              std::span<std::uint8_t> plain);
+// Seals a stream's chunks in order into the caller's buffers.
+class ChunkSealer {
+ public:
+  ChunkSealer(const Key32& key, const NoncePrefix& prefix, std::span<const std::uint8_t> aad)
+      : key_(key), prefix_(prefix), aad_(aad) {}
+
+  // Seals the next chunk, of at most kChunkSize bytes, into `stored`, which is
+  // exactly plain.size() + kTagSize long; `last` ends the stream. False when
+  // the buffers do not fit, the stream has ended or is full, or the cipher fails.
+  [[nodiscard]] bool seal(std::span<const std::uint8_t> plain, bool last, std::span<std::uint8_t> stored);
+
+  // No chunk can follow the one just sealed: the index limit is reached.
+  [[nodiscard]] bool full() const { return next_ > kMaxChunkIndex; }
+  [[nodiscard]] bool ended() const { return ended_; }
+
+ private:
+  const Key32& key_;
+  NoncePrefix prefix_;
+  std::span<const std::uint8_t> aad_;
+  std::uint64_t next_ = 0;
+  bool ended_ = false;
+};
+
+// Opens a stream's chunks, in order or (for checks that share one stream's
+// chunks among threads) each by its index.
+class ChunkOpener {
+ public:
+  ChunkOpener(const Key32& key, const NoncePrefix& prefix, std::span<const std::uint8_t> aad)
+      : key_(key), prefix_(prefix), aad_(aad) {}
+
+  // Opens the next stored chunk into `plain` (stored.size() - kTagSize long; it
+  // may be the front of `stored` itself); `last` when the reader saw nothing
+  // after it. False when it does not authenticate as the next chunk, or when
+  // the stream has already ended or is full; the count moves on only on success.
+  [[nodiscard]] bool open(std::span<const std::uint8_t> stored, bool last, std::span<std::uint8_t> plain);
+
+  // Opens chunk `index` without moving the count: the caller knows from the
+  // stream's length which chunk is the last.
+  [[nodiscard]] bool open_at(std::uint64_t index, bool last, std::span<const std::uint8_t> stored,
+                             std::span<std::uint8_t> plain) const;
+
+  // No chunk can follow the one just opened: a stream still not ended is damaged.
+  [[nodiscard]] bool full() const { return next_ > kMaxChunkIndex; }
+  [[nodiscard]] bool ended() const { return ended_; }
+
+ private:
+  const Key32& key_;
+  NoncePrefix prefix_;
+  std::span<const std::uint8_t> aad_;
+  std::uint64_t next_ = 0;
+  bool ended_ = false;
+};
 
 // How the bytes after the header of a stream of known length divide into
 // chunks: every chunk but the last is stored whole, and the last holds at least
 // its tag. Nothing for a length no stream can have.
+struct StoredChunk {
+  std::uint64_t offset = 0;  // from the start of the stream, header included
+  std::size_t length = 0;    // tag included
+  bool last = kNotLastChunk;
+};
 struct StoredLayout {
   std::uint64_t chunks = 0;
   std::uint64_t last_stored = 0;  // bytes of the last chunk, tag included
   std::uint64_t plain_size = 0;
+
+  // Where chunk `index` (below `chunks`) lies and whether it is the last.
+  [[nodiscard]] StoredChunk chunk(std::uint64_t index) const {
+    const bool last = index + 1 == chunks;
+    return {kStreamHeaderSize + index * kStoredChunkSize,
+            last ? static_cast<std::size_t>(last_stored) : kStoredChunkSize, last ? kLastChunk : kNotLastChunk};
+  }
 };
 std::optional<StoredLayout> stored_layout(std::uint64_t bytes_after_header);
 

@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "base/unique_fd.h"
 #include "library/companion.h"
+#include "library/hashing_source.h"
 #include "library/layer.h"
 #include "platform/file_ops.h"
 #include "platform/random.h"
@@ -50,12 +51,11 @@ Result<NoncePrefix> write_stream_header(FileSink& out) {
   return prefix;
 }
 
-// Forces the written stream to the disk, closes it and finishes its digest.
-Status end_stream(FileSink& out, UniqueFd& fd, PlaintextDigest& digest, StreamWritten& written) {
+// Forces the written stream to the disk and closes it.
+Status end_stream(FileSink& out, UniqueFd& fd) {
   if (!out.flush()) return fail(msg::writeFail);
   if (!sync_file(fd.get())) return fail(msg::io);
   if (!fd.close()) return fail(msg::io);
-  if (!digest.finish(written.digest)) return fail(msg::protectFail);
   return {};
 }
 
@@ -76,8 +76,8 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   if (!prefix) return std::unexpected(prefix.error());
   std::uint64_t in_file = kStreamHeaderSize;  // once the sink's buffer is flushed
 
-  PlaintextDigest digest;
-  if (!digest.start()) return fail(msg::protectFail);
+  HashingSource hashed(source);  // the digest of exactly what is read
+  if (!hashed.ok()) return fail(msg::protectFail);
 
   // Three buffers for the whole stream, reused: the current chunk, the
   // look-ahead that tells whether it is the last, and the current chunk sealed.
@@ -88,31 +88,21 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
   // A follower checks the file on a thread of its own, and its work (read,
   // open, digest) weighs about as much as this thread's with the digest in it:
   // two even threads keep two cores busy, where a third, lighter one here made
-  // the three take turns. Without a follower, the digest is taken on a
-  // companion beside the cipher; both only read the chunk.
-  std::span<const std::uint8_t> to_hash;
-  bool hashed = true;
-  auto hash_chunk = [&] { hashed = digest.update(to_hash) && hashed; };
-  std::optional<Companion> companion;
-  if (follower == nullptr) companion.emplace();
-  auto filled = gather(source, current.span());
+  // the three take turns.
+  auto filled = gather(hashed, current.span());
   if (!filled) return fail(msg::io);
   std::size_t current_size = *filled;
 
   StreamWritten written;
-  for (std::uint64_t index = 0;; ++index) {
+  ChunkSealer sealer(key, *prefix, aad);
+  for (;;) {
     const auto plain = current.span().first(current_size);
-    to_hash = plain;
-    if (companion)
-      companion->submit(hash_chunk);
-    else
-      hash_chunk();
-    auto next = gather(source, ahead.span());
+    auto next = gather(hashed, ahead.span());
     if (!next) return fail(msg::io);
     const bool last = *next == 0 ? kLastChunk : kNotLastChunk;
 
     const auto stored = sealed.span().first(current_size + kTagSize);
-    if (!seal_chunk(key, *prefix, index, last, aad, plain, stored)) return fail(msg::protectFail);
+    if (!sealer.seal(plain, last, stored)) return fail(msg::protectFail);
     if (!out.write(stored)) return fail(msg::io);
     if (follower != nullptr) {
       // A chunk smaller than the sink's buffer waits in it: the follower reads the file.
@@ -120,17 +110,17 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
       in_file += stored.size();
       if (auto followed = follower->reached(in_file, last); !followed) return std::unexpected(followed.error());
     }
-    if (companion) companion->wait();
-    if (!hashed) return fail(msg::protectFail);
+    if (!hashed.ok()) return fail(msg::protectFail);
     written.size += current_size;
 
     if (last) break;
-    if (index == kMaxChunkIndex) return fail(msg::tooBig);
+    if (sealer.full()) return fail(msg::tooBig);
     std::swap(current, ahead);
     current_size = *next;
   }
 
-  if (auto done = end_stream(out, fd, digest, written); !done) return std::unexpected(done.error());
+  if (auto done = end_stream(out, fd); !done) return std::unexpected(done.error());
+  if (!hashed.finish(written.digest)) return fail(msg::protectFail);
   return written;
 }
 
@@ -155,19 +145,21 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
   // Always one chunk, an empty one for an empty source.
   const std::uint64_t chunks = source.empty() ? 1 : (source.size() + kChunkSize - 1) / kChunkSize;
   if (chunks - 1 > kMaxChunkIndex) return fail(msg::tooBig);
+  ChunkSealer sealer(key, *prefix, aad);
   for (std::uint64_t index = 0; index < chunks; ++index) {
     const bool last = index + 1 == chunks ? kLastChunk : kNotLastChunk;
     const std::size_t at = static_cast<std::size_t>(index) * kChunkSize;
     const auto plain = source.subspan(at, std::min(kChunkSize, source.size() - at));
     if (!digest.update(plain)) return fail(msg::protectFail);
     const auto stored = std::span(sealed).first(plain.size() + kTagSize);
-    if (!seal_chunk(key, *prefix, index, last, aad, plain, stored)) return fail(msg::protectFail);
+    if (!sealer.seal(plain, last, stored)) return fail(msg::protectFail);
     if (!out.write(stored)) return fail(msg::io);
   }
 
   StreamWritten written;
   written.size = source.size();
-  if (auto done = end_stream(out, fd, digest, written); !done) return std::unexpected(done.error());
+  if (auto done = end_stream(out, fd); !done) return std::unexpected(done.error());
+  if (!digest.finish(written.digest)) return fail(msg::protectFail);
   return written;
 }
 
@@ -182,7 +174,7 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
 
   const auto header = read_stream_header(in);
   if (!header) return std::unexpected(header.error());
-  const NoncePrefix prefix = *header;
+  ChunkOpener opener(key, *header, aad);
 
   const bool hashing = wanted == Digest::compute;
   PlaintextDigest digest;
@@ -204,13 +196,12 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
   struct Opening {
     std::span<const std::uint8_t> sealed;
     std::span<std::uint8_t> plain;
-    std::uint64_t index = 0;
     bool last = kNotLastChunk;
     bool opened = false;
     bool hashed = true;
   } opening;
   auto open_current = [&] {
-    opening.opened = format::open_chunk(key, prefix, opening.index, opening.last, aad, opening.sealed, opening.plain);
+    opening.opened = opener.open(opening.sealed, opening.last, opening.plain);
     if (opening.opened && hashing) opening.hashed = digest.update(opening.plain);
   };
   Companion companion;
@@ -224,13 +215,12 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
   StreamRead read;
   std::size_t behind_plain = 0;
   bool have_behind = false;
-  for (std::uint64_t index = 0;; ++index) {
+  for (;;) {
     const bool last = sizes[ahead] == 0 ? kLastChunk : kNotLastChunk;
     const bool too_short = sizes[current] < kTagSize;
     if (!too_short) {
       opening.sealed = buffers[current].span().first(sizes[current]);
       opening.plain = buffers[current].span().first(sizes[current] - kTagSize);
-      opening.index = index;
       opening.last = last;
       companion.submit(open_current);
     }
@@ -251,7 +241,7 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
       if (hashing && !digest.finish(read.digest.emplace())) return fail(msg::io);
       return read;
     }
-    if (index == kMaxChunkIndex) return fail(msg::blobCorrupt);
+    if (opener.full()) return fail(msg::blobCorrupt);
     behind_plain = opening.plain.size();
     have_behind = true;
     // Chunk k's plaintext goes behind, k+1 becomes current, k+2 the look-ahead.
@@ -293,12 +283,10 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
 
   const auto header = read_stream_header(in);
   if (!header) return std::unexpected(header.error());
-  const NoncePrefix prefix = *header;
+  ChunkOpener opener(key, *header, aad);
 
   const auto layout = stored_layout(facts->size - kStreamHeaderSize);
   if (!layout) return fail(msg::blobCorrupt);
-  const std::uint64_t chunks = layout->chunks;
-  const std::uint64_t last_stored = layout->last_stored;
   const std::uint64_t plain_size = layout->plain_size;
   try {
     // Room for the last chunk's tag, which is read in behind its plaintext.
@@ -310,9 +298,10 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
     return fail(msg::io);
   }
 
-  for (std::uint64_t index = 0; index < chunks; ++index) {
-    const bool last = index + 1 == chunks ? kLastChunk : kNotLastChunk;
-    const std::size_t length = last ? static_cast<std::size_t>(last_stored) : kStoredChunkSize;
+  for (std::uint64_t index = 0; index < layout->chunks; ++index) {
+    const StoredChunk chunk = layout->chunk(index);  // read in order: `in` stands at its offset
+    const std::size_t length = chunk.length;
+    const bool last = chunk.last;
     const std::size_t at = out.size();
     out.resize(at + length);  // within the reserved room: the storage stays put
     const auto sealed = out.span().subspan(at, length);
@@ -320,7 +309,7 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
     if (!filled) return fail(msg::io);
     if (*filled != length) return fail(msg::blobCorrupt);  // shorter than when it was measured
     const auto plain = sealed.first(length - kTagSize);
-    if (!open_chunk(key, prefix, index, last, aad, sealed, plain)) return fail(msg::blobCorrupt);
+    if (!opener.open(sealed, last, plain)) return fail(msg::blobCorrupt);
     out.resize(at + plain.size());
     arrived(out.span());
   }

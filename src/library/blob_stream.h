@@ -44,9 +44,8 @@ class StreamFollower {
 // a new file; what stood under the name is unlinked) and forces it to the disk. On failure the partial destination is
 // left for the caller to remove. A follower hears of every chunk as soon as it
 // is in the file, and of the whole stream before the closing sync, so that its
-// work overlaps that wait; the caller's thread then takes the digest itself.
-// Without one, the digest is taken on a second thread while the caller's thread
-// seals and writes; the thread ends before this returns.
+// work overlaps that wait. The digest is taken on the caller's thread as the
+// source is read.
 Result<StreamWritten> write_protected_stream(ByteSource& source, const std::filesystem::path& destination,
                                              const Key32& key, std::string_view associated_data,
                                              StreamFollower* follower = nullptr);

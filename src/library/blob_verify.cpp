@@ -21,6 +21,13 @@ struct Layout {
   StoredLayout chunks;
 };
 
+// A stream to check: its chunks are shared among threads, so each is opened by
+// its index. The opener refers to the StreamToVerify's key and associated data.
+struct Checked {
+  std::optional<ChunkOpener> opener;
+  StoredLayout chunks;
+};
+
 // One chunk to open: the stream and the chunk's index in it.
 struct Task {
   std::size_t stream = 0;
@@ -61,7 +68,8 @@ class Verifier {
         damaged_[i] = true;
         continue;
       }
-      layouts_[i] = *layout;
+      layouts_[i].opener.emplace(streams_[i].key, layout->prefix, as_bytes(streams_[i].associated_data));
+      layouts_[i].chunks = layout->chunks;
       for (std::uint64_t c = 0; c < layout->chunks.chunks; ++c) tasks_.push_back({i, c});
     }
   }
@@ -93,9 +101,8 @@ class Verifier {
   // The stored bytes this chunk accounts for.
   std::uint64_t verify_chunk(const Task& task, std::optional<UniqueFd>& fd, std::size_t& open_stream,
                              std::span<std::uint8_t> buffer) {
-    const Layout& layout = layouts_[task.stream];
-    const bool last = task.chunk + 1 == layout.chunks.chunks;
-    const std::uint64_t length = last ? layout.chunks.last_stored : kStoredChunkSize;
+    const Checked& layout = layouts_[task.stream];
+    const auto [offset, length, last] = layout.chunks.chunk(task.chunk);
     if (damaged_[task.stream].load()) return length;
     StreamToVerify& stream = streams_[task.stream];
     if (open_stream != task.stream) {
@@ -105,18 +112,17 @@ class Verifier {
       open_stream = task.stream;
     }
     const auto stored = buffer.first(length);
-    const auto got = fd->get() < 0 ? std::expected<std::size_t, std::error_code>(0)
-                                   : read_at(fd->get(), kStreamHeaderSize + task.chunk * kStoredChunkSize, stored);
-    const bool ok = got && *got == length &&
-                    open_chunk(stream.key, layout.prefix, task.chunk, last, as_bytes(stream.associated_data), stored,
-                               stored.first(length - kTagSize));
+    const auto got =
+        fd->get() < 0 ? std::expected<std::size_t, std::error_code>(0) : read_at(fd->get(), offset, stored);
+    const bool ok =
+        got && *got == length && layout.opener->open_at(task.chunk, last, stored, stored.first(length - kTagSize));
     if (!ok) damaged_[task.stream] = true;
     return length;
   }
 
   std::vector<StreamToVerify>& streams_;
   Watch& watch_;
-  std::vector<Layout> layouts_;
+  std::vector<Checked> layouts_;
   std::vector<std::atomic<bool>> damaged_;
   std::vector<Task> tasks_;
   std::atomic<std::size_t> next_{0};

@@ -39,8 +39,8 @@ class PlaintextDigest {
 };
 
 // Runs one job at a time on a second thread, so that the slowest step of a
-// chunk (the digest while writing, the cipher while reading) runs while the
-// caller's thread moves the chunks beside it. A job, and all it touches, is
+// chunk (the cipher while reading) runs while the caller's thread moves the
+// chunks beside it. A job, and all it touches, is
 // declared before the companion and so outlives it; the caller leaves the
 // job's bytes alone until wait() returns. If no thread can be started, submit()
 // runs the job at once on the caller's thread: slower, same result.

@@ -101,22 +101,20 @@ Status ReadBack::check_header() {
   if (*got != header.size()) return fail(msg::blobCorrupt);
   const auto prefix = parse_stream_header(header);
   if (!prefix) return fail(msg::blobCorrupt);
-  prefix_ = *prefix;
+  opener_.emplace(key_, *prefix, as_bytes(associated_data_));
   return {};
 }
 
 Status ReadBack::check(const Span& span) {
   if (span.offset == 0) return check_header();
-  if (span.length < kTagSize || index_ > kMaxChunkIndex) return fail(msg::blobCorrupt);
+  if (span.length < kTagSize || opener_->full()) return fail(msg::blobCorrupt);
   const auto stored = chunk_.span().first(static_cast<std::size_t>(span.length));
   const auto got = read_at(file_->get(), span.offset, stored);
   if (!got) return fail(msg::io);
   if (*got != stored.size()) return fail(msg::blobCorrupt);
   const auto plain = stored.first(stored.size() - kTagSize);
-  if (!open_chunk(key_, prefix_, index_, span.last, as_bytes(associated_data_), stored, plain))
-    return fail(msg::blobCorrupt);
+  if (!opener_->open(stored, span.last, plain)) return fail(msg::blobCorrupt);
   if (!digest_.update(plain)) return fail(msg::io);
-  ++index_;
   drop_behind(span.offset + span.length);
   return {};
 }

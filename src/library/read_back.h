@@ -66,11 +66,10 @@ class ReadBack final : public StreamFollower {
 
   const Key32& key_;
   std::string associated_data_;
-  std::optional<UniqueFd> file_;  // opened by begun()
-  NoncePrefix prefix_{};
+  std::optional<UniqueFd> file_;       // opened by begun()
+  std::optional<ChunkOpener> opener_;  // once the header is read
   PlaintextDigest digest_;
-  SecretBytes chunk_;  // held plaintext: wiped when released
-  std::uint64_t index_ = 0;
+  SecretBytes chunk_;          // held plaintext: wiped when released
   std::uint64_t dropped_ = 0;  // the cache holds none of the file before this
 
   std::mutex mutex_;

@@ -66,7 +66,7 @@ def check_goldens():
     assert read_stream(read("empty.vq"), key, aad) == b""
     assert read_stream(read("hello.vq"), key, aad) == b"hello"
     assert read_stream(read("two_chunks.vq"), key, aad) == bytes(n % 251 for n in range(CHUNK + 5))
-    for name in ("truncated.vq", "swapped.vq", "extended.vq"):
+    for name in ("truncated.vq", "swapped.vq", "extended.vq", "flipped.vq", "header_only.vq", "lone_last.vq"):
         try:
             read_stream(read(name), key, aad)
         except Exception:

@@ -10,7 +10,6 @@
 #include <openssl/evp.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -143,82 +142,6 @@ TEST(ProtectedStream, SameInputGivesNewStreamsThatReadTheSame) {
   ASSERT_TRUE(first && second && third);
   EXPECT_EQ(first->digest, second->digest);
   EXPECT_EQ(first->digest, third->digest);
-}
-
-TEST(ProtectedStream, DamagedStreamsAreRefused) {
-  TempDir dir;
-  const Key32 key = key_of(1);
-  const auto good = dir / "good.vq";
-  ASSERT_TRUE(write_protected_stream(pattern(3 * kChunkSize + 100), good, key, kId));
-  const Bytes stored = read_bytes(good);
-  const std::size_t c0 = kStreamHeaderSize;  // start of chunk 0
-  const std::size_t c1 = c0 + kStoredChunkSize;
-  const std::size_t c2 = c1 + kStoredChunkSize;
-
-  using Edit = std::function<Bytes(Bytes)>;
-  auto cut = [](std::size_t n) {
-    return Edit([n](Bytes b) {
-      b.resize(n);
-      return b;
-    });
-  };
-  auto flip = [](std::size_t at) {
-    return Edit([at](Bytes b) {
-      b[at] ^= 0x01;
-      return b;
-    });
-  };
-  struct Case {
-    const char* name;
-    Edit edit;
-    std::string_view aad = kId;
-    std::uint8_t key_fill = 1;
-    std::string_view message = msg::blobCorrupt;
-  };
-  const Case cases[] = {
-      {"cut after the first chunk", cut(c1)},
-      {"cut after the third chunk", cut(c2 + kStoredChunkSize)},
-      {"cut inside a chunk", cut(c1 + 1000)},
-      {"cut to the header", cut(kStreamHeaderSize)},
-      {"short header", cut(5)},
-      {"empty file", cut(0)},
-      {"chunks swapped", Edit([&](Bytes b) {
-         std::swap_ranges(b.begin() + c0, b.begin() + c1, b.begin() + c1);
-         return b;
-       })},
-      {"chunk appended after the last", Edit([&](Bytes b) {
-         b.insert(b.end(), stored.begin() + c0, stored.begin() + c1);
-         return b;
-       })},
-      {"byte of the prefix changed", flip(6)},
-      {"byte of a ciphertext changed", flip(c1 + 12345)},
-      {"byte of a tag changed", flip(c1 - 1)},
-      {"byte of the last chunk changed", flip(stored.size() - 20)},
-      {"wrong magic", Edit([](Bytes b) {
-         b[3] = '2';
-         return b;
-       })},
-      {"another id", Edit([](Bytes b) { return b; }), kOtherId},
-      {"thumbnail marker instead of the id", Edit([](Bytes b) { return b; }), "0123456789abcdef0123456789abcdefTHUMB1"},
-      {"another key", Edit([](Bytes b) { return b; }), kId, 2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto path = dir / "damaged.vq";
-    write_bytes(path, c.edit(stored));
-    // Authentication alone must refuse them: verification after hiding reads without a digest.
-    for (const Digest wanted : {Digest::compute, Digest::skip}) {
-      SecretBytes out;
-      auto result = read_into(path, key_of(c.key_fill), c.aad, out, wanted);
-      ASSERT_FALSE(result);
-      EXPECT_EQ(result.error(), c.message);
-    }
-  }
-
-  SecretBytes out;
-  auto missing = read_into(dir / "missing.vq", key, kId, out);
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), msg::blobMissing);
 }
 
 class FailingSink final : public StreamSink {

@@ -1,13 +1,11 @@
 // Whole streams in memory: reading one in place agrees with the chunk-by-chunk
-// reader on every length and every kind of damage, and shows each chunk as soon
-// as it is open; sealing one straight from memory agrees with the writer that
+// reader on every length (and on every kind of damage, in damaged_stream_test),
+// and shows each chunk as soon as it is open; sealing one straight from memory agrees with the writer that
 // reads its source chunk by chunk.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
-#include "base/messages.h"
 #include "library/blob_stream.h"
 #include "library/layer.h"
 #include "support/stream_fixtures.h"
@@ -21,8 +19,6 @@ using Bytes = std::vector<std::uint8_t>;
 using test::key_of;
 using test::kId;
 using test::pattern;
-using test::read_bytes;
-using test::write_bytes;
 
 struct Arrivals {
   std::vector<std::size_t> sizes;
@@ -60,78 +56,6 @@ TEST(WholeStream, ReadsEveryLengthInPlaceChunkByChunk) {
       }
     }
   }
-}
-
-TEST(WholeStream, RefusesWhatTheChunkReaderRefusesWithTheSameMessage) {
-  test::TempDir dir;
-  const Key32 key = key_of(1);
-  const auto good = dir / "good.vq";
-  ASSERT_TRUE(write_protected_stream(pattern(2 * kChunkSize + 100), good, key, kId));
-  const Bytes stored = read_bytes(good);
-  const std::size_t c1 = kStreamHeaderSize + kStoredChunkSize;  // start of chunk 1
-
-  using Edit = std::function<Bytes(Bytes)>;
-  auto cut = [](std::size_t n) {
-    return Edit([n](Bytes b) {
-      b.resize(n);
-      return b;
-    });
-  };
-  auto flip = [](std::size_t at) {
-    return Edit([at](Bytes b) {
-      b[at] ^= 0x01;
-      return b;
-    });
-  };
-  auto add = [](std::size_t n) {
-    return Edit([n](Bytes b) {
-      b.resize(b.size() + n, 0x5A);
-      return b;
-    });
-  };
-  struct Case {
-    const char* name;
-    Edit edit;
-    std::string_view aad = kId;
-  };
-  const Case cases[] = {
-      {"cut after the first chunk", cut(c1)},
-      {"cut inside a chunk", cut(c1 + 1000)},
-      {"last chunk shorter than a tag", cut(c1 + kStoredChunkSize + 9)},
-      {"cut to the header", cut(kStreamHeaderSize)},
-      {"short header", cut(5)},
-      {"empty file", cut(0)},
-      {"bytes after the last chunk", add(40)},
-      {"a whole chunk after the last", add(kStoredChunkSize)},
-      {"byte of the prefix changed", flip(6)},
-      {"byte of the first chunk changed", flip(500)},
-      {"byte of the last chunk changed", flip(stored.size() - 20)},
-      {"wrong magic", Edit([](Bytes b) {
-         b[0] = 'X';
-         return b;
-       })},
-      {"another id", Edit([](Bytes b) { return b; }), "fedcba9876543210fedcba9876543210"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto path = dir / "damaged.vq";
-    write_bytes(path, c.edit(stored));
-    DiscardSink discard;
-    const auto by_chunks = read_protected_stream(path, key, c.aad, discard);
-    ASSERT_FALSE(by_chunks);
-    SecretBytes out;
-    Arrivals seen;
-    const auto whole = read_whole(path, key, out, seen, c.aad);
-    ASSERT_FALSE(whole);
-    EXPECT_EQ(whole.error(), by_chunks.error());
-  }
-
-  SecretBytes out;
-  Arrivals seen;
-  const auto missing = read_whole(dir / "missing.vq", key, out, seen);
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), msg::blobMissing);
-  EXPECT_TRUE(seen.sizes.empty());
 }
 
 TEST(WholeStream, SealingFromMemoryMatchesSealingFromASource) {

@@ -28,6 +28,10 @@ def chunk(index, last, data):
     return AESGCM(KEY).encrypt(nonce, data, ID.encode())
 
 
+def flip(data, at):
+    return data[:at] + bytes([data[at] ^ 0x01]) + data[at + 1:]
+
+
 def stream(data):
     parts = [data[i:i + CHUNK] for i in range(0, len(data), CHUNK)] or [b""]
     return MAGIC + PREFIX + b"".join(chunk(i, i == len(parts) - 1, p) for i, p in enumerate(parts))
@@ -47,6 +51,12 @@ def main():
         "swapped.vq": MAGIC + PREFIX + second + first,
         # A whole chunk after the one marked last.
         "extended.vq": MAGIC + PREFIX + first + second + chunk(2, True, b"more"),
+        # The header and no chunk at all: even an empty plaintext has one.
+        "header_only.vq": MAGIC + PREFIX,
+        # The last chunk of a two-chunk stream without the one before it.
+        "lone_last.vq": MAGIC + PREFIX + second,
+        # One bit of the first chunk's ciphertext changed.
+        "flipped.vq": MAGIC + PREFIX + flip(first, 12345) + second,
     }
     for name, data in files.items():
         with open(os.path.join(here, name), "wb") as out:
