@@ -19,7 +19,7 @@ CommandOutcome Dispatcher::run(std::string_view name, nlohmann::json& args, Watc
   try {
     return run_body(name, args, watch);
   } catch (...) {
-    return std::unexpected(std::string(msg::io));
+    return fail(msg::io);
   }
 }
 
@@ -63,7 +63,7 @@ DeferredOutcome run_guarded(const CommandSpec& command, VaultState& state, Comma
 
 CommandOutcome Dispatcher::run_body(std::string_view name, nlohmann::json& args, Watch& watch) {
   const CommandSpec* command = find_command(name);
-  if (command == nullptr) return std::unexpected(unknown_command_text(name));
+  if (command == nullptr) return fail(unknown_command_text(name));
   auto decoded = CommandArgs::decode(command->name, command->args(), args);
   if (!decoded) return std::unexpected(decoded.error());
   DeferredOutcome writer;
@@ -80,7 +80,7 @@ CommandOutcome Dispatcher::run_body(std::string_view name, nlohmann::json& args,
 void Dispatcher::submit(std::string_view name, nlohmann::json args, Done done, Watch::Report report) {
   const CommandSpec* command = find_command(name);
   if (command == nullptr) {
-    done(std::unexpected(unknown_command_text(name)));
+    done(fail(unknown_command_text(name)));
     return;
   }
   // Watched from now: a cancel sent while the command waits for a worker or

@@ -73,6 +73,8 @@ std::string err_envelope(std::string_view message) {
   return out;
 }
 
+std::string err_envelope(const base::Error& error) { return err_envelope(std::string_view(error.text())); }
+
 std::string envelope(const CommandOutcome& outcome) {
   return outcome ? ok_envelope(*outcome) : err_envelope(outcome.error());
 }
@@ -93,7 +95,7 @@ Result<std::unique_ptr<Session>> Session::open() {
 void Session::submit(std::string_view cmd, nlohmann::json args, Done done, Watch::Report report) {
   if (app_->open_elsewhere) {
     // Whatever it is, it would work on the vault of the process that holds it.
-    done(std::unexpected(std::string(msg::alreadyOpen)));
+    done(fail(msg::alreadyOpen));
     return;
   }
   bool closing = false;
@@ -108,7 +110,7 @@ void Session::submit(std::string_view cmd, nlohmann::json args, Done done, Watch
   if (closing) {
     // Only a requester racing the end gets here; whoever waits for the answer
     // must still get one.
-    done(std::unexpected(std::string(kClosingText)));
+    done(fail(kClosingText));
     return;
   }
   dispatcher_.submit(
