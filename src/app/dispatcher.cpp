@@ -40,7 +40,7 @@ DeferredOutcome written_now(CommandOutcome outcome) {
 // body writes runs later, after the lock is released.
 DeferredOutcome run_guarded(const CommandSpec& command, VaultState& state, CommandArgs& args, Watch& watch) {
   if (command.precheck != nullptr) {
-    if (auto checked = command.precheck(state, args); !checked) return std::unexpected(checked.error());
+    MV_TRY(command.precheck(state, args));
   }
   auto needing_vault = [&](auto body) -> DeferredOutcome {
     auto vault = open_vault(state);

@@ -34,7 +34,7 @@ CommandOutcome cmd_move_items(OpenVault& vault, CommandArgs& args, Watch&) {
 }
 
 Status check_folder_name(const VaultState&, CommandArgs& args) {
-  if (auto valid = validate_folder_name(args.text(arg::name).view()); !valid) return std::unexpected(valid.error());
+  MV_TRY(validate_folder_name(args.text(arg::name).view()));
   return {};
 }
 

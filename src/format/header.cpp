@@ -162,7 +162,7 @@ Result<NewVaultKeys> create_header(SecretString& key) {
 
 Status write_header(const std::filesystem::path& vault_dir, const Header& header) {
   const std::string text = serialize_header(header);
-  if (!write_atomic(vault_dir / kHeaderFileName, as_bytes(text))) return fail(msg::io);
+  MV_TRY(or_fail(write_atomic(vault_dir / kHeaderFileName, as_bytes(text)), msg::io, "write_atomic"));
   return {};
 }
 

@@ -122,8 +122,8 @@ Status write_index(const std::filesystem::path& vault_dir, const Index& index, c
   const SecretString text = serialize_index(index);
   auto sealed = seal_record(master_key, kIndexLabel, as_bytes(text.view()));
   if (!sealed) return fail(msg::saveFail);
-  if (!create_private_dirs(vault_dir)) return fail(msg::io);
-  if (!write_atomic(vault_dir / kIndexFileName, sealed->span())) return fail(msg::io);
+  MV_TRY(or_fail(create_private_dirs(vault_dir), msg::io, "create_private_dirs"));
+  MV_TRY(or_fail(write_atomic(vault_dir / kIndexFileName, sealed->span()), msg::io, "write_atomic"));
   return {};
 }
 

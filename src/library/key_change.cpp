@@ -43,7 +43,7 @@ Status change_key(OpenVault& vault, SecretString& old_key, SecretString& new_key
   // The header as it stands, read once: the key is checked against these
   // bytes, and they go back if the new header lands but cannot be made durable.
   auto before = read_whole_file(vault.vault_dir / kHeaderFileName, kHeaderMaxBytes);
-  if (!before) return fail(msg::noVault);
+  if (!before) return fail(msg::noVault, before.error(), "read_whole_file");
   auto master = unwrap_header_text(before->view(), old_key);
   if (!master) return std::unexpected(master.error());
   // A key that opens some other header than this vault's would leave the

@@ -23,7 +23,7 @@ namespace {
 Status write_copy(const fs::path& copy, const fs::path& blob, const Key32& key, std::string_view id, std::uint64_t size,
                   Watch& watch) {
   auto created = create_private_file(copy, Creation::exclusive);
-  if (!created) return fail(msg::io);
+  if (!created) return fail(msg::io, created.error(), "create_private_file");
   UniqueFd fd = std::move(*created);
   FileSink file(fd.get());
   WatchedSink sink(file, watch, {0, size, 1});
@@ -50,9 +50,9 @@ Status open_file(const OpenVault& vault, std::string_view id, const FileLauncher
   if (!files) return std::unexpected(files.error());
   auto folder_id = new_id();
   if (!folder_id) return fail(msg::io);
-  if (!ensure_private_dir(vault.temp_dir)) return fail(msg::io);
+  MV_TRY(or_fail(ensure_private_dir(vault.temp_dir), msg::io, "ensure_private_dir"));
   const fs::path folder = vault.temp_dir / *folder_id;
-  if (!create_private_dir(folder)) return fail(msg::io);
+  MV_TRY(or_fail(create_private_dir(folder), msg::io, "create_private_dir"));
   const fs::path copy = folder / name;
   auto written = write_copy(copy, blob_path(*files, entry.id), found->key, entry.id, entry.size, watch);
   // The copy is whole: a cancel heard now still leaves nothing behind.

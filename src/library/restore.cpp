@@ -34,7 +34,7 @@ Result<TransientFile> create_transient(const fs::path& folder, const fs::path& t
   if (unnamed) return TransientFile{std::move(*unnamed), false};
   if (!unnamed_unsupported(unnamed.error())) return fail(msg::cantSave);
   auto created = create_private_file(transient, Creation::replace);
-  if (!created) return fail(msg::cantSave);
+  if (!created) return fail(msg::cantSave, created.error(), "create_private_file");
   return TransientFile{std::move(*created), true};
 }
 
@@ -53,7 +53,7 @@ Status write_plaintext(int fd, const fs::path& blob, const Key32& key, std::stri
   if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::drop_behind, Digest::skip); !digest)
     return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : digest.error());
   if (!file.flush()) return fail(msg::cantSave);
-  if (!sync_file(fd)) return fail(msg::io);
+  MV_TRY(or_fail(sync_file(fd), msg::io, "sync_file"));
   return {};
 }
 
