@@ -109,7 +109,7 @@ Result<Index> load_index(const std::filesystem::path& vault_dir, const Key32& ma
   auto sealed = read_whole_file(path, kIndexMaxBytes);
   if (!sealed) {
     if (sealed.error() == std::errc::no_such_file_or_directory) return Index{};
-    return fail(msg::io);
+    return fail(msg::io, sealed.error(), "read_whole_file");
   }
   auto plaintext = open_record(master_key, kIndexLabel, sealed->span());
   if (!plaintext) return fail(msg::indexCorrupt);

@@ -23,7 +23,7 @@ Status write_transient(const fs::path& transient, std::span<const std::uint8_t> 
   UniqueFd fd = std::move(*created);
   MV_TRY(or_fail(write_all(fd.get(), bytes), msg::cantSave, "write_all"));
   MV_TRY(or_fail(sync_file(fd.get()), msg::io, "sync_file"));
-  if (!fd.close()) return fail(msg::io);
+  if (!fd.close()) return fail(msg::io, platform::last_error(), "close");
   return {};
 }
 
@@ -48,7 +48,8 @@ Status export_header(const OpenVault& vault, const fs::path& dest) {
     (void)remove_file(transient);
     return fail(msg::cantSave);
   }
-  if (auto synced = sync_directory(folder); !synced && !sync_unsupported(synced.error())) return fail(msg::io);
+  if (auto synced = sync_directory(folder); !synced && !sync_unsupported(synced.error()))
+    return fail(msg::io, synced.error(), "sync_directory");
   return {};
 }
 

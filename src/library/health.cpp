@@ -92,7 +92,7 @@ bool thumbnail_opens(const HeldFolder& files, const Entry& entry, const Key32& k
 Status removed_durably(const fs::path& file) {
   MV_TRY(or_fail(remove_file(file), msg::io, "remove_file"));
   if (auto synced = sync_directory(file.parent_path()); !synced && !sync_unsupported(synced.error()))
-    return fail(msg::io);
+    return fail(msg::io, synced.error(), "sync_directory");
   return {};
 }
 

@@ -87,9 +87,9 @@ Status write_verified_blob(int source, std::uint64_t expected_size, const fs::pa
 
   MV_TRY(or_fail(rename_file(partial, blob), msg::io, "rename_file"));
   // The source is deleted later on the strength of this rename.
-  if (!sync_directory(blob.parent_path())) {
+  if (auto synced = sync_directory(blob.parent_path()); !synced) {
     remove_quietly(blob);
-    return fail(msg::io);
+    return fail(msg::io, synced.error(), "sync_directory");
   }
   size = written->size;
   return {};

@@ -25,9 +25,9 @@ Status create_vault(VaultState& state, SecretString& key) {
     key.clear();
     return fail(msg::minKey);
   }
-  if (!create_private_dirs(state.vault_dir / "files")) {
+  if (auto made = create_private_dirs(state.vault_dir / "files"); !made) {
     key.clear();
-    return fail(msg::io);
+    return fail(msg::io, made.error(), "create_private_dirs");
   }
   auto keys = create_header(key);
   if (!keys) return std::unexpected(keys.error());

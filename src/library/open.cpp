@@ -29,8 +29,8 @@ Status write_copy(const fs::path& copy, const fs::path& blob, const Key32& key, 
   WatchedSink sink(file, watch, {0, size, 1});
   if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::keep, Digest::skip); !digest)
     return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : digest.error());
-  if (!file.flush()) return fail(msg::io);
-  if (!fd.close()) return fail(msg::io);
+  MV_TRY(or_fail(file.flush(), msg::io, "write"));
+  if (!fd.close()) return fail(msg::io, platform::last_error(), "close");
   return {};
 }
 

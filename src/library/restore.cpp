@@ -52,7 +52,7 @@ Status write_plaintext(int fd, const fs::path& blob, const Key32& key, std::stri
   WatchedSink sink(file, watch, {0, size, 1});
   if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::drop_behind, Digest::skip); !digest)
     return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : digest.error());
-  if (!file.flush()) return fail(msg::cantSave);
+  MV_TRY(or_fail(file.flush(), msg::cantSave, "write"));
   MV_TRY(or_fail(sync_file(fd), msg::io, "sync_file"));
   return {};
 }
@@ -118,8 +118,9 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest,
     file.named = true;
   }
   if (!file.fd.close()) {
+    const auto cause = platform::last_error();
     (void)remove_file(transient);
-    return fail(msg::io);
+    return fail(msg::io, cause, "close");
   }
   if (!rename_file(transient, dest)) {
     (void)remove_file(transient);
