@@ -64,14 +64,13 @@ DeferredOutcome run_guarded(const CommandSpec& command, VaultState& state, Comma
 CommandOutcome Dispatcher::run_body(std::string_view name, nlohmann::json& args, Watch& watch) {
   const CommandSpec* command = find_command(name);
   if (command == nullptr) return fail(unknown_command_text(name));
-  auto decoded = CommandArgs::decode(command->name, command->args(), args);
-  if (!decoded) return std::unexpected(decoded.error());
+  auto decoded = MV_TRY(CommandArgs::decode(command->name, command->args(), args));
   DeferredOutcome writer;
   if (command->waits_for_lock()) {
     std::lock_guard lock(app_.mutex);
-    writer = run_guarded(*command, app_.state, *decoded, watch);
+    writer = run_guarded(*command, app_.state, decoded, watch);
   } else {
-    writer = run_guarded(*command, app_.state, *decoded, watch);
+    writer = run_guarded(*command, app_.state, decoded, watch);
   }
   if (!writer) return std::unexpected(writer.error());
   return (*writer)();

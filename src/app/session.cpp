@@ -49,9 +49,8 @@ std::expected<Request, Malformed> take_request(nlohmann::json& message) {
 }
 
 std::expected<Request, Malformed> parse_request(std::string& text) {
-  auto message = parse_message(text);
-  if (!message) return std::unexpected(message.error());
-  return take_request(*message);
+  auto message = MV_TRY(parse_message(text));
+  return take_request(message);
 }
 
 std::string ok_envelope(std::string_view json_value) {
@@ -85,11 +84,10 @@ Session::Session(std::unique_ptr<AppState> app, std::size_t workers)
 Session::~Session() { close(); }
 
 Result<std::unique_ptr<Session>> Session::open() {
-  auto app = set_up_app_state();
-  if (!app) return std::unexpected(app.error());
+  auto app = MV_TRY(set_up_app_state());
   // The master key lives here for as long as the vault is unlocked.
-  keep_out_of_swap_and_dumps(&(*app)->state.unlocked, sizeof((*app)->state.unlocked));
-  return std::make_unique<Session>(std::move(*app));
+  keep_out_of_swap_and_dumps(&app->state.unlocked, sizeof(app->state.unlocked));
+  return std::make_unique<Session>(std::move(app));
 }
 
 void Session::submit(std::string_view cmd, nlohmann::json args, Done done, Watch::Report report) {

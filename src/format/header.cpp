@@ -154,9 +154,8 @@ Result<NewVaultKeys> create_header(SecretString& key) {
     key.clear();
     return fail(msg::createFail);
   }
-  auto header = wrap_master_key(keys.master_key, key, msg::createFail);
-  if (!header) return std::unexpected(header.error());
-  keys.header = std::move(*header);
+  auto header = MV_TRY(wrap_master_key(keys.master_key, key, msg::createFail));
+  keys.header = std::move(header);
   return keys;
 }
 

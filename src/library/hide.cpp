@@ -143,21 +143,19 @@ Result<std::string> hide_file(OpenVault& vault, const fs::path& path, const std:
     MV_TRY(or_fail(create_private_dirs(files_name), msg::io, "create_private_dirs"));
     MV_TRY(or_fail(sync_directory(vault.vault_dir), msg::io, "sync_directory"));
   }
-  auto files = hold_files_folder(vault.vault_dir);
-  if (!files) return std::unexpected(files.error());
+  auto files = MV_TRY(hold_files_folder(vault.vault_dir));
 
   // Without random bytes there is neither an id nor a key; nothing is written yet.
   auto id = new_id();
   if (!id) return fail(msg::protectFail);
   Key32 key;
   if (!random_bytes(key.span())) return fail(msg::protectFail);
-  const fs::path blob = blob_path(*files, *id);
-  const fs::path partial = files->path() / (*id + std::string(kPartialExtension));
+  const fs::path blob = blob_path(files, *id);
+  const fs::path partial = files.path() / (*id + std::string(kPartialExtension));
 
   FileFacts at_start;
-  auto opened = open_source(path, at_start);
-  if (!opened) return std::unexpected(opened.error());
-  UniqueFd source_file = std::move(*opened);
+  auto opened = MV_TRY(open_source(path, at_start));
+  UniqueFd source_file = std::move(opened);
 
   std::uint64_t size = 0;
   if (auto stored = write_verified_blob(source_file.get(), at_start.size, partial, blob, key, *id, watch, size);
