@@ -9,7 +9,7 @@
 #include "format/crypto.h"
 #include "format/index_reader.h"
 #include "format/layer.h"
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 
 namespace mv::format {
 namespace {

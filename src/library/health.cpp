@@ -16,7 +16,7 @@
 #include "library/layer.h"
 #include "library/stream_io.h"
 #include "library/thumbnail.h"
-#include "platform/file_ops.h"
+#include "platform/file_syscalls.h"
 
 namespace mv::library {
 namespace fs = std::filesystem;
