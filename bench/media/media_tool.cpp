@@ -13,7 +13,7 @@
 #include "format/ids.h"
 #include "library/blob_stream.h"
 #include "library/thumbnail.h"
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 #include "platform/random.h"
 
 // A bench drives the core from above, as the app layer does.

@@ -30,7 +30,7 @@
 #include "library/lifecycle.h"
 #include "library/stream_io.h"
 #include "library/vault_state.h"
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 #include "platform/random.h"
 
 // A bench drives the core from above, as the app layer does.

@@ -1,7 +1,7 @@
 #include "app/app_state.h"
 
 #include "app/layer.h"
-#include "platform/folders.h"
+#include "platform/app_folders.h"
 #include "platform/vault_lock.h"
 
 namespace mv::app {

@@ -2,9 +2,9 @@
 #include "app/command_arguments.h"
 #include "app/command_bodies.h"
 #include "app/layer.h"
-#include "library/folders.h"
 #include "library/listing.h"
 #include "library/move.h"
+#include "library/virtual_folders.h"
 
 namespace mv::app {
 

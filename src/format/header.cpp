@@ -11,7 +11,7 @@
 #include "base/messages.h"
 #include "format/crypto.h"
 #include "format/layer.h"
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 #include "platform/random.h"
 #include "platform/scratch_memory.h"
 

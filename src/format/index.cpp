@@ -9,27 +9,21 @@
 #include "format/crypto.h"
 #include "format/index_reader.h"
 #include "format/layer.h"
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 
 namespace mv::format {
 namespace {
 
-// The stored form of a folder. It happens to be the page's folder object too,
-// but it is the index's own: the page's form may change, the stored one not.
-void write_folder(std::string& out, const Folder& folder) {
-  out += '{';
-  json_out::key(out, "id");
-  json_out::string(out, folder.id);
-  out += ',';
-  json_out::key(out, "name");
-  json_out::string(out, folder.name);
-  out += ',';
-  json_out::key(out, "parent");
-  json_out::optional_string(out, folder.parent);
-  out += ',';
-  json_out::key(out, "created");
-  json_out::number(out, folder.created);
-  out += '}';
+void write_entry(std::string& out, const Entry& entry) {
+  json_out::Object(out)
+      .string("id", entry.id)
+      .string("name", entry.name.view())
+      .number("size", entry.size)
+      .string("key", entry.key.view())
+      .number("added", entry.added)
+      .number("modified", entry.modified)
+      .optional_string("folder", entry.folder)
+      .close();
 }
 
 // Exact for the texts, the widest value for the numbers. A bound of six bytes
@@ -49,52 +43,28 @@ std::size_t serialized_bound(const Index& index) {
 
 }  // namespace
 
+// The stored form of a folder, which the page is shown as well. The stored form
+// never changes; should the page's ever need to, it gets a writer of its own.
+void write_folder(std::string& out, const Folder& folder) {
+  json_out::Object(out)
+      .string("id", folder.id)
+      .string("name", folder.name)
+      .optional_string("parent", folder.parent)
+      .number("created", folder.created)
+      .close();
+}
+
 SecretString serialize_index(const Index& index) {
   std::string out;
   // Reserved once so that no partial copy of the names and keys is left behind
   // by a reallocation.
   const std::size_t bound = serialized_bound(index);
   out.reserve(bound);
-  out += '{';
-  json_out::key(out, "version");
-  json_out::number(out, index.version);
-  out += ',';
-  json_out::key(out, "folders");
-  out += '[';
-  for (std::size_t i = 0; i < index.folders.size(); ++i) {
-    if (i) out += ',';
-    write_folder(out, index.folders[i]);
-  }
-  out += "],";
-  json_out::key(out, "entries");
-  out += '[';
-  for (std::size_t i = 0; i < index.entries.size(); ++i) {
-    const Entry& e = index.entries[i];
-    if (i) out += ',';
-    out += '{';
-    json_out::key(out, "id");
-    json_out::string(out, e.id);
-    out += ',';
-    json_out::key(out, "name");
-    json_out::string(out, e.name.view());
-    out += ',';
-    json_out::key(out, "size");
-    json_out::number(out, e.size);
-    out += ',';
-    json_out::key(out, "key");
-    json_out::string(out, e.key.view());
-    out += ',';
-    json_out::key(out, "added");
-    json_out::number(out, e.added);
-    out += ',';
-    json_out::key(out, "modified");
-    json_out::number(out, e.modified);
-    out += ',';
-    json_out::key(out, "folder");
-    json_out::optional_string(out, e.folder);
-    out += '}';
-  }
-  out += "]}";
+  json_out::Object(out)
+      .number("version", index.version)
+      .array("folders", index.folders, write_folder)
+      .array("entries", index.entries, write_entry)
+      .close();
   assert(out.size() <= bound);
   return SecretString(std::move(out));
 }

@@ -47,6 +47,10 @@ inline constexpr std::uint64_t kIndexMaxBytes = std::uint64_t{1} << 30;
 // Compact JSON in the index's member order, in a buffer that is wiped when released.
 SecretString serialize_index(const Index& index);
 
+// {"id":…,"name":…,"parent":…,"created":…}, a folder as the index stores it.
+// The page is shown the same object.
+void write_folder(std::string& out, const Folder& folder);
+
 // The current layout, or the earlier one (a bare array of entries). Unknown
 // members are ignored. Nothing when the text is neither.
 std::optional<Index> parse_index(std::string_view json_text);

@@ -11,7 +11,7 @@
 #include "app/session.h"
 #include "host/layer.h"
 #include "host/main_window.h"
-#include "platform/folders.h"
+#include "platform/app_folders.h"
 #include "platform/process_guard.h"
 
 namespace mv::host {

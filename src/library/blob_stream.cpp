@@ -11,7 +11,7 @@
 #include "library/companion.h"
 #include "library/hashing_source.h"
 #include "library/layer.h"
-#include "platform/file_ops.h"
+#include "platform/file_syscalls.h"
 #include "platform/random.h"
 #include "platform/scratch_memory.h"
 

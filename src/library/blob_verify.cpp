@@ -9,8 +9,8 @@
 #include "base/unique_fd.h"
 #include "format/stream.h"
 #include "library/layer.h"
-#include "platform/file_io.h"
-#include "platform/file_ops.h"
+#include "platform/durable_files.h"
+#include "platform/file_syscalls.h"
 #include "platform/read_at.h"
 
 namespace mv::library {

@@ -9,8 +9,8 @@
 #include "format/ids.h"
 #include "library/layer.h"
 #include "library/restore.h"
-#include "platform/file_io.h"
-#include "platform/file_ops.h"
+#include "platform/durable_files.h"
+#include "platform/file_syscalls.h"
 
 namespace mv::library {
 namespace fs = std::filesystem;

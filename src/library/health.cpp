@@ -16,7 +16,7 @@
 #include "library/layer.h"
 #include "library/stream_io.h"
 #include "library/thumbnail.h"
-#include "platform/file_ops.h"
+#include "platform/file_syscalls.h"
 
 namespace mv::library {
 namespace fs = std::filesystem;
@@ -178,43 +178,28 @@ Result<HealthReport> check_vault(OpenVault& vault, Watch watch) {
   return report;
 }
 
+namespace {
+
+// Members without a value are left out rather than written as null.
+void write_problem(std::string& out, const Problem& problem) {
+  json_out::Object object(out);
+  object.string("kind", problem_kind_name(problem.kind));
+  if (problem.id) object.string("id", *problem.id);
+  if (problem.name) object.string("name", problem.name->view());
+  object.string("file", problem.file);
+  if (problem.display) object.string("display", *problem.display);
+  object.close();
+}
+
+}  // namespace
+
 std::string health_report_json(const HealthReport& report) {
-  std::string out = "{";
-  json_out::key(out, "checked");
-  json_out::number(out, report.checked);
-  out += ',';
-  json_out::key(out, "bytes");
-  json_out::number(out, report.bytes);
-  out += ',';
-  json_out::key(out, "problems");
-  out += '[';
-  for (std::size_t i = 0; i < report.problems.size(); ++i) {
-    const Problem& p = report.problems[i];
-    if (i > 0) out += ',';
-    out += '{';
-    json_out::key(out, "kind");
-    json_out::string(out, problem_kind_name(p.kind));
-    if (p.id) {
-      out += ',';
-      json_out::key(out, "id");
-      json_out::string(out, *p.id);
-    }
-    if (p.name) {
-      out += ',';
-      json_out::key(out, "name");
-      json_out::string(out, p.name->view());
-    }
-    out += ',';
-    json_out::key(out, "file");
-    json_out::string(out, p.file);
-    if (p.display) {
-      out += ',';
-      json_out::key(out, "display");
-      json_out::string(out, *p.display);
-    }
-    out += '}';
-  }
-  out += "]}";
+  std::string out;
+  json_out::Object(out)
+      .number("checked", report.checked)
+      .number("bytes", report.bytes)
+      .array("problems", report.problems, write_problem)
+      .close();
   return out;
 }
 

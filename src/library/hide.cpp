@@ -8,14 +8,14 @@
 #include "base/unique_fd.h"
 #include "format/ids.h"
 #include "library/blob_stream.h"
-#include "library/folders.h"
 #include "library/layer.h"
 #include "library/listing.h"
 #include "library/path_inside.h"
 #include "library/read_back.h"
 #include "library/stream_io.h"
+#include "library/virtual_folders.h"
 #include "library/watch.h"
-#include "platform/file_ops.h"
+#include "platform/file_syscalls.h"
 #include "platform/random.h"
 
 namespace mv::library {

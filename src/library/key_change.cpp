@@ -7,7 +7,7 @@
 #include "format/crypto.h"
 #include "format/header.h"
 #include "library/layer.h"
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 
 namespace mv::library {
 namespace {

@@ -12,25 +12,14 @@ namespace {
 // Both forms of a file write through here, so the key cannot slip into either.
 template <class File>
 void append_file_object(std::string& out, const File& file) {
-  out += '{';
-  json_out::key(out, "id");
-  json_out::string(out, file.id);
-  out += ',';
-  json_out::key(out, "name");
-  json_out::string(out, file.name.view());
-  out += ',';
-  json_out::key(out, "size");
-  json_out::number(out, file.size);
-  out += ',';
-  json_out::key(out, "added");
-  json_out::number(out, file.added);
-  out += ',';
-  json_out::key(out, "modified");
-  json_out::number(out, file.modified);
-  out += ',';
-  json_out::key(out, "folder");
-  json_out::optional_string(out, file.folder);
-  out += '}';
+  json_out::Object(out)
+      .string("id", file.id)
+      .string("name", file.name.view())
+      .number("size", file.size)
+      .number("added", file.added)
+      .number("modified", file.modified)
+      .optional_string("folder", file.folder)
+      .close();
 }
 
 // Member names and punctuation of one object, and the widest numbers.
@@ -67,40 +56,15 @@ std::string write_listing(const Listing& listing) {
   // Megabytes for a large vault, written once: in 2 MiB pages, a few faults
   // instead of thousands (a first listing after an unlock paid for them all).
   prefer_big_pages(out.data(), out.capacity());
-  out += '{';
-  json_out::key(out, "folders");
-  out += '[';
-  for (std::size_t i = 0; i < listing.folders.size(); ++i) {
-    if (i) out += ',';
-    append_folder_object(out, listing.folders[i]);
-  }
-  out += "],";
-  json_out::key(out, "files");
-  out += '[';
-  for (std::size_t i = 0; i < listing.files.size(); ++i) {
-    if (i) out += ',';
-    append_file_view(out, listing.files[i]);
-  }
-  out += "]}";
+  json_out::Object(out)
+      .array("folders", listing.folders, write_folder)
+      .array("files", listing.files, append_file_object<FileView>)
+      .close();
   assert(out.size() <= bound);
   return out;
 }
 
-void append_folder_object(std::string& out, const Folder& folder) {
-  out += '{';
-  json_out::key(out, "id");
-  json_out::string(out, folder.id);
-  out += ',';
-  json_out::key(out, "name");
-  json_out::string(out, folder.name);
-  out += ',';
-  json_out::key(out, "parent");
-  json_out::optional_string(out, folder.parent);
-  out += ',';
-  json_out::key(out, "created");
-  json_out::number(out, folder.created);
-  out += '}';
-}
+void append_folder_object(std::string& out, const Folder& folder) { write_folder(out, folder); }
 
 void append_file_view(std::string& out, const Entry& entry) { append_file_object(out, entry); }
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "library/folders.h"
 #include "library/layer.h"
+#include "library/virtual_folders.h"
 
 namespace mv::library {
 namespace {

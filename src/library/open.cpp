@@ -10,8 +10,8 @@
 #include "library/layer.h"
 #include "library/stream_io.h"
 #include "library/watch.h"
-#include "platform/file_ops.h"
-#include "platform/folders.h"
+#include "platform/app_folders.h"
+#include "platform/file_syscalls.h"
 
 namespace mv::library {
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include "base/messages.h"
 #include "library/layer.h"
-#include "platform/file_ops.h"
+#include "platform/file_syscalls.h"
 #include "platform/read_at.h"
 
 namespace mv::library {

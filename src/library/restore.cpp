@@ -13,7 +13,7 @@
 #include "library/stream_io.h"
 #include "library/thumbnail.h"
 #include "library/watch.h"
-#include "platform/file_ops.h"
+#include "platform/file_syscalls.h"
 
 namespace mv::library {
 namespace fs = std::filesystem;

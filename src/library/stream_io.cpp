@@ -7,7 +7,7 @@
 
 #include "base/messages.h"
 #include "library/layer.h"
-#include "platform/file_ops.h"
+#include "platform/file_syscalls.h"
 
 namespace mv::library {
 namespace fs = std::filesystem;

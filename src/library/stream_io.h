@@ -14,7 +14,7 @@
 #include "base/result.h"
 #include "base/secure.h"
 #include "library/layer.h"
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 #include "platform/held_folder.h"
 
 namespace mv::library {

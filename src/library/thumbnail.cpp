@@ -7,7 +7,7 @@
 #include "library/blob_stream.h"
 #include "library/layer.h"
 #include "media/render.h"
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 
 namespace mv::library {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 
 namespace mv::platform {
 

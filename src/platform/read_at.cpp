@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 
 namespace mv::platform {
 

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/folders.h"
+#include "platform/app_folders.h"
 #include "platform/layer.h"
 
 namespace mv::platform {

@@ -19,7 +19,7 @@
 
 #include "app/session.h"
 #include "base/secure.h"
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 #include "platform/process_guard.h"
 #include "tools/layer.h"
 #include "tools/runner_queue.h"

@@ -2,7 +2,12 @@
 #include "base/layer.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace mv::base {
 namespace {
@@ -69,6 +74,69 @@ TEST(JsonWriter, AsciiOnlyTextReadsAsTheSameValue) {
   const std::string ascii = json_out::ascii_only(json);
   for (const char ch : ascii) EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
   EXPECT_EQ(nlohmann::json::parse(ascii), nlohmann::json::parse(json));
+}
+
+TEST(JsonWriter, ObjectsAndArraysPlaceTheirCommasAndKeepTheOrderGiven) {
+  struct Row {
+    std::string name;
+    std::optional<std::string> tag;
+  };
+  const std::vector<Row> rows = {{"a", std::nullopt}, {"b\"", "t"}};
+  const auto write_row = [](std::string& out, const Row& row) {
+    json_out::Object object(out);
+    object.string("name", row.name);
+    if (row.tag) object.optional_string("tag", row.tag);
+    object.close();
+  };
+  const auto write_number = [](std::string& out, int n) { json_out::number(out, static_cast<std::uint64_t>(n)); };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> write;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"an empty object", [](std::string& out) { json_out::Object(out).close(); }, "{}"},
+      {"one member", [](std::string& out) { json_out::Object(out).number("n", 7).close(); }, R"({"n":7})"},
+      {"members in the order named, the last ones first",
+       [](std::string& out) {
+         json_out::Object(out)
+             .optional_string("z", std::nullopt)
+             .string("a", "x")
+             .number("m", 18446744073709551615u)
+             .optional_string("b", "y")
+             .close();
+       },
+       R"({"z":null,"a":"x","m":18446744073709551615,"b":"y"})"},
+      {"an empty array and one of objects whose members are left out or not",
+       [&](std::string& out) {
+         json_out::Object(out).array("none", std::vector<Row>{}, write_row).array("rows", rows, write_row).close();
+       },
+       R"({"none":[],"rows":[{"name":"a"},{"name":"b\"","tag":"t"}]})"},
+      {"a bare array",
+       [&](std::string& out) {
+         json_out::array(out, std::vector{1, 2, 3}, write_number);
+       },
+       "[1,2,3]"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "prefix:";
+    c.write(out);
+    EXPECT_EQ(out, "prefix:" + c.json) << c.what;
+  }
+}
+
+TEST(JsonWriter, ObjectWritesIntoTheCallersReservedTextAlone) {
+  // A text reserved once and wiped by its owner must be the only place a value
+  // is written: no buffer of the writer's own, no reallocation.
+  std::string out;
+  out.reserve(256);
+  const char* const buffer = out.data();
+  json_out::Object(out)
+      .string("key", "c2VjcmV0IGtleSBieXRlcw==")
+      .array("n", std::vector{1, 2}, [](std::string& o, int n) { json_out::number(o, static_cast<std::uint64_t>(n)); })
+      .close();
+  EXPECT_EQ(out.data(), buffer);
+  EXPECT_EQ(out, R"({"key":"c2VjcmV0IGtleSBieXRlcw==","n":[1,2]})");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "format/crypto.h"
 #include "library/layer.h"
 #include "library/vault_state.h"
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 #include "support/temp_dir.h"
 
 namespace mv::library {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "base/messages.h"
-#include "library/folders.h"
 #include "library/layer.h"
 #include "library/library_fixture.h"
 #include "library/move.h"
+#include "library/virtual_folders.h"
 
 namespace mv::library {
 namespace {

@@ -15,7 +15,7 @@
 #include "format/index.h"
 #include "library/blob_stream.h"
 #include "library/vault_state.h"
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 #include "platform/random.h"
 #include "support/pictures.h"
 #include "support/test_layers.h"

@@ -1,4 +1,4 @@
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 #include "platform/layer.h"
 
 #include <fcntl.h>

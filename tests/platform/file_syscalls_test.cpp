@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/file_ops.h"
+#include "platform/file_syscalls.h"
 #include "platform/layer.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 #include "platform/layer.h"
 
 namespace mv::platform {

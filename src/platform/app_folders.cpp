@@ -1,4 +1,4 @@
-#include "platform/folders.h"
+#include "platform/app_folders.h"
 #include "platform/layer.h"
 
 #include <sys/stat.h>

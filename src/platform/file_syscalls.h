@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "base/unique_fd.h"
-#include "platform/file_io.h"
+#include "platform/durable_files.h"
 #include "platform/layer.h"
 
 namespace mv::platform {

@@ -1,4 +1,4 @@
-#include "library/folders.h"
+#include "library/virtual_folders.h"
 
 #include <gtest/gtest.h>
 
