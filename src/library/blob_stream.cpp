@@ -11,6 +11,7 @@
 #include "library/companion.h"
 #include "library/hashing_source.h"
 #include "library/layer.h"
+#include "library/stored_chunks.h"
 #include "platform/file_ops.h"
 #include "platform/random.h"
 #include "platform/scratch_memory.h"
@@ -279,10 +280,9 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
   const auto facts = facts_of_open(fd.get());
   if (!facts) return fail(msg::io);
   advise_sequential(fd.get());
-  FdSource in(fd.get());
 
-  const auto header = read_stream_header(in);
-  if (!header) return std::unexpected(header.error());
+  const auto header = read_stream_header_at(fd.get());
+  if (!header) return fail(msg::blobCorrupt);
   ChunkOpener opener(key, *header, aad);
 
   const auto layout = stored_layout(facts->size - kStreamHeaderSize);
@@ -299,18 +299,13 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
   }
 
   for (std::uint64_t index = 0; index < layout->chunks; ++index) {
-    const StoredChunk chunk = layout->chunk(index);  // read in order: `in` stands at its offset
-    const std::size_t length = chunk.length;
-    const bool last = chunk.last;
+    const StoredChunk chunk = layout->chunk(index);
     const std::size_t at = out.size();
-    out.resize(at + length);  // within the reserved room: the storage stays put
-    const auto sealed = out.span().subspan(at, length);
-    auto filled = gather(in, sealed);
-    if (!filled) return fail(msg::io);
-    if (*filled != length) return fail(msg::blobCorrupt);  // shorter than when it was measured
-    const auto plain = sealed.first(length - kTagSize);
-    if (!opener.open(sealed, last, plain)) return fail(msg::blobCorrupt);
-    out.resize(at + plain.size());
+    out.resize(at + chunk.length);  // within the reserved room: the storage stays put
+    // A chunk shorter than when the file was measured is damage.
+    const auto plain = open_stored_chunk(fd.get(), chunk, opener, out.span().subspan(at));
+    if (!plain) return fail(plain.error() == ChunkFault::unreadable ? msg::io : msg::blobCorrupt);
+    out.resize(at + plain->size());
     arrived(out.span());
   }
   return {};
