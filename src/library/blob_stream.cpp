@@ -195,15 +195,14 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
   std::size_t behind = 2;  // chunk k-1's plaintext, once there is one
 
   struct Opening {
-    std::span<const std::uint8_t> sealed;
-    std::span<std::uint8_t> plain;
+    std::span<std::uint8_t> stored;
     bool last = kNotLastChunk;
-    bool opened = false;
+    std::expected<std::span<std::uint8_t>, ChunkFault> plain;
     bool hashed = true;
   } opening;
   auto open_current = [&] {
-    opening.opened = opener.open(opening.sealed, opening.last, opening.plain);
-    if (opening.opened && hashing) opening.hashed = digest.update(opening.plain);
+    opening.plain = open_in_place(opener, opening.stored, opening.last);
+    if (opening.plain && hashing) opening.hashed = digest.update(*opening.plain);
   };
   Companion companion;
 
@@ -218,32 +217,28 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
   bool have_behind = false;
   for (;;) {
     const bool last = sizes[ahead] == 0 ? kLastChunk : kNotLastChunk;
-    const bool too_short = sizes[current] < kTagSize;
-    if (!too_short) {
-      opening.sealed = buffers[current].span().first(sizes[current]);
-      opening.plain = buffers[current].span().first(sizes[current] - kTagSize);
-      opening.last = last;
-      companion.submit(open_current);
-    }
+    opening.stored = buffers[current].span().first(sizes[current]);
+    opening.last = last;
+    companion.submit(open_current);
     const bool sunk = !have_behind || sink.write(buffers[behind].span().first(behind_plain)).has_value();
     std::expected<std::size_t, std::error_code> refill = 0;
     if (sunk && !last) refill = gather(in, buffers[behind].span());
     companion.wait();
 
     if (!sunk) return fail(msg::io);
-    if (too_short || !opening.opened || !opening.hashed)
-      return fail(too_short || !opening.opened ? msg::blobCorrupt : msg::io);
+    if (!opening.plain || !opening.hashed) return fail(!opening.plain ? msg::blobCorrupt : msg::io);
     if (!refill) return fail(msg::io);
-    read.size += opening.plain.size();
+    const auto plain = *opening.plain;
+    read.size += plain.size();
 
     if (last) {
-      if (!sink.write(opening.plain)) return fail(msg::io);
+      if (!sink.write(plain)) return fail(msg::io);
       if (!sink.finish()) return fail(msg::io);
       if (hashing && !digest.finish(read.digest.emplace())) return fail(msg::io);
       return read;
     }
     if (opener.full()) return fail(msg::blobCorrupt);
-    behind_plain = opening.plain.size();
+    behind_plain = plain.size();
     have_behind = true;
     // Chunk k's plaintext goes behind, k+1 becomes current, k+2 the look-ahead.
     sizes[behind] = *refill;

@@ -24,6 +24,14 @@ std::expected<std::span<std::uint8_t>, ChunkFault> stored_part(const StoredChunk
 
 }  // namespace
 
+std::expected<std::span<std::uint8_t>, ChunkFault> open_in_place(ChunkOpener& opener, std::span<std::uint8_t> stored,
+                                                                 bool last) {
+  if (stored.size() < kTagSize) return std::unexpected(ChunkFault::damaged);
+  const auto plain = stored.first(stored.size() - kTagSize);
+  if (!opener.open(stored, last, plain)) return std::unexpected(ChunkFault::damaged);
+  return plain;
+}
+
 std::expected<NoncePrefix, ChunkFault> read_stream_header_at(int fd) {
   StreamHeader header{};
   if (auto read = read_exactly(fd, 0, header); !read) return std::unexpected(read.error());
@@ -38,9 +46,7 @@ std::expected<std::span<std::uint8_t>, ChunkFault> open_stored_chunk(int fd, con
   const auto stored = stored_part(chunk, buffer);
   if (!stored) return stored;
   if (auto read = read_exactly(fd, chunk.offset, *stored); !read) return std::unexpected(read.error());
-  const auto plain = stored->first(stored->size() - kTagSize);
-  if (!opener.open(*stored, chunk.last, plain)) return std::unexpected(ChunkFault::damaged);
-  return plain;
+  return open_in_place(opener, *stored, chunk.last);
 }
 
 std::expected<std::span<std::uint8_t>, ChunkFault> open_stored_chunk_at(int fd, std::uint64_t index,
