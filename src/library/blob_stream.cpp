@@ -11,6 +11,7 @@
 #include "library/companion.h"
 #include "library/hashing_source.h"
 #include "library/layer.h"
+#include "library/stored_chunks.h"
 #include "platform/file_syscalls.h"
 #include "platform/random.h"
 #include "platform/scratch_memory.h"
@@ -194,15 +195,14 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
   std::size_t behind = 2;  // chunk k-1's plaintext, once there is one
 
   struct Opening {
-    std::span<const std::uint8_t> sealed;
-    std::span<std::uint8_t> plain;
+    std::span<std::uint8_t> stored;
     bool last = kNotLastChunk;
-    bool opened = false;
+    std::expected<std::span<std::uint8_t>, ChunkFault> plain;
     bool hashed = true;
   } opening;
   auto open_current = [&] {
-    opening.opened = opener.open(opening.sealed, opening.last, opening.plain);
-    if (opening.opened && hashing) opening.hashed = digest.update(opening.plain);
+    opening.plain = open_in_place(opener, opening.stored, opening.last);
+    if (opening.plain && hashing) opening.hashed = digest.update(*opening.plain);
   };
   Companion companion;
 
@@ -217,32 +217,28 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
   bool have_behind = false;
   for (;;) {
     const bool last = sizes[ahead] == 0 ? kLastChunk : kNotLastChunk;
-    const bool too_short = sizes[current] < kTagSize;
-    if (!too_short) {
-      opening.sealed = buffers[current].span().first(sizes[current]);
-      opening.plain = buffers[current].span().first(sizes[current] - kTagSize);
-      opening.last = last;
-      companion.submit(open_current);
-    }
+    opening.stored = buffers[current].span().first(sizes[current]);
+    opening.last = last;
+    companion.submit(open_current);
     const bool sunk = !have_behind || sink.write(buffers[behind].span().first(behind_plain)).has_value();
     std::expected<std::size_t, std::error_code> refill = 0;
     if (sunk && !last) refill = gather(in, buffers[behind].span());
     companion.wait();
 
     if (!sunk) return fail(msg::io);
-    if (too_short || !opening.opened || !opening.hashed)
-      return fail(too_short || !opening.opened ? msg::blobCorrupt : msg::io);
+    if (!opening.plain || !opening.hashed) return fail(!opening.plain ? msg::blobCorrupt : msg::io);
     if (!refill) return fail(msg::io);
-    read.size += opening.plain.size();
+    const auto plain = *opening.plain;
+    read.size += plain.size();
 
     if (last) {
-      if (!sink.write(opening.plain)) return fail(msg::io);
+      if (!sink.write(plain)) return fail(msg::io);
       if (!sink.finish()) return fail(msg::io);
       if (hashing && !digest.finish(read.digest.emplace())) return fail(msg::io);
       return read;
     }
     if (opener.full()) return fail(msg::blobCorrupt);
-    behind_plain = opening.plain.size();
+    behind_plain = plain.size();
     have_behind = true;
     // Chunk k's plaintext goes behind, k+1 becomes current, k+2 the look-ahead.
     sizes[behind] = *refill;
@@ -279,10 +275,9 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
   const auto facts = facts_of_open(fd.get());
   if (!facts) return fail(msg::io);
   advise_sequential(fd.get());
-  FdSource in(fd.get());
 
-  const auto header = read_stream_header(in);
-  if (!header) return std::unexpected(header.error());
+  const auto header = read_stream_header_at(fd.get());
+  if (!header) return fail(msg::blobCorrupt);
   ChunkOpener opener(key, *header, aad);
 
   const auto layout = stored_layout(facts->size - kStreamHeaderSize);
@@ -299,18 +294,13 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
   }
 
   for (std::uint64_t index = 0; index < layout->chunks; ++index) {
-    const StoredChunk chunk = layout->chunk(index);  // read in order: `in` stands at its offset
-    const std::size_t length = chunk.length;
-    const bool last = chunk.last;
+    const StoredChunk chunk = layout->chunk(index);
     const std::size_t at = out.size();
-    out.resize(at + length);  // within the reserved room: the storage stays put
-    const auto sealed = out.span().subspan(at, length);
-    auto filled = gather(in, sealed);
-    if (!filled) return fail(msg::io);
-    if (*filled != length) return fail(msg::blobCorrupt);  // shorter than when it was measured
-    const auto plain = sealed.first(length - kTagSize);
-    if (!opener.open(sealed, last, plain)) return fail(msg::blobCorrupt);
-    out.resize(at + plain.size());
+    out.resize(at + chunk.length);  // within the reserved room: the storage stays put
+    // A chunk shorter than when the file was measured is damage.
+    const auto plain = open_stored_chunk(fd.get(), chunk, opener, out.span().subspan(at));
+    if (!plain) return fail(plain.error() == ChunkFault::unreadable ? msg::io : msg::blobCorrupt);
+    out.resize(at + plain->size());
     arrived(out.span());
   }
   return {};

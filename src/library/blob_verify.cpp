@@ -9,9 +9,9 @@
 #include "base/unique_fd.h"
 #include "format/stream.h"
 #include "library/layer.h"
+#include "library/stored_chunks.h"
 #include "platform/durable_files.h"
 #include "platform/file_syscalls.h"
-#include "platform/read_at.h"
 
 namespace mv::library {
 namespace {
@@ -43,10 +43,7 @@ std::optional<Layout> read_layout(StreamToVerify& stream) {
   const auto facts = facts_of_open(fd.get());
   if (!facts) return std::nullopt;
   stream.stored_bytes = facts->size;
-  StreamHeader header{};
-  const auto got = read_at(fd.get(), 0, header);
-  if (!got || *got != header.size()) return std::nullopt;
-  const auto prefix = parse_stream_header(header);
+  const auto prefix = read_stream_header_at(fd.get());
   if (!prefix) return std::nullopt;
   const auto chunks = stored_layout(facts->size - kStreamHeaderSize);
   if (!chunks) return std::nullopt;
@@ -102,8 +99,8 @@ class Verifier {
   std::uint64_t verify_chunk(const Task& task, std::optional<UniqueFd>& fd, std::size_t& open_stream,
                              std::span<std::uint8_t> buffer) {
     const Checked& layout = layouts_[task.stream];
-    const auto [offset, length, last] = layout.chunks.chunk(task.chunk);
-    if (damaged_[task.stream].load()) return length;
+    const StoredChunk chunk = layout.chunks.chunk(task.chunk);
+    if (damaged_[task.stream].load()) return chunk.length;
     StreamToVerify& stream = streams_[task.stream];
     if (open_stream != task.stream) {
       auto opened = open_regular_for_reading(stream.path);
@@ -111,13 +108,11 @@ class Verifier {
       fd.emplace(opened ? *opened : -1);
       open_stream = task.stream;
     }
-    const auto stored = buffer.first(length);
-    const auto got =
-        fd->get() < 0 ? std::expected<std::size_t, std::error_code>(0) : read_at(fd->get(), offset, stored);
+    // A stream that cannot be read is as damaged as one that does not open.
     const bool ok =
-        got && *got == length && layout.opener->open_at(task.chunk, last, stored, stored.first(length - kTagSize));
+        fd->get() >= 0 && open_stored_chunk_at(fd->get(), task.chunk, chunk, *layout.opener, buffer).has_value();
     if (!ok) damaged_[task.stream] = true;
-    return length;
+    return chunk.length;
   }
 
   std::vector<StreamToVerify>& streams_;

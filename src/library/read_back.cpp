@@ -6,8 +6,8 @@
 
 #include "base/messages.h"
 #include "library/layer.h"
+#include "library/stored_chunks.h"
 #include "platform/file_syscalls.h"
-#include "platform/read_at.h"
 
 namespace mv::library {
 namespace fs = std::filesystem;
@@ -79,7 +79,9 @@ Result<StreamRead> ReadBack::finish() {
 std::optional<ReadBack::Span> ReadBack::next_chunk() const {
   if (failure_ || ended_) return std::nullopt;
   if (!header_checked_) {
-    if (in_file_ < kStreamHeaderSize) return std::nullopt;
+    // A complete stream too short for its header is still read, and fails as
+    // cut short: waiting for more would wait for ever.
+    if (in_file_ < kStreamHeaderSize && !complete_) return std::nullopt;
     return Span{0, kStreamHeaderSize, false};
   }
   const std::uint64_t offset = checked_;
@@ -94,27 +96,29 @@ std::optional<ReadBack::Span> ReadBack::next_chunk() const {
   return std::nullopt;
 }
 
+namespace {
+
+// What a fault in reading the file back means for the copy being checked.
+std::string_view fault_message(ChunkFault fault) {
+  return fault == ChunkFault::unreadable ? msg::io : msg::blobCorrupt;
+}
+
+}  // namespace
+
 Status ReadBack::check_header() {
-  StreamHeader header{};
-  const auto got = read_at(file_->get(), 0, header);
-  if (!got) return fail(msg::io);
-  if (*got != header.size()) return fail(msg::blobCorrupt);
-  const auto prefix = parse_stream_header(header);
-  if (!prefix) return fail(msg::blobCorrupt);
+  const auto prefix = read_stream_header_at(file_->get());
+  if (!prefix) return fail(fault_message(prefix.error()));
   opener_.emplace(key_, *prefix, as_bytes(associated_data_));
   return {};
 }
 
 Status ReadBack::check(const Span& span) {
   if (span.offset == 0) return check_header();
-  if (span.length < kTagSize || opener_->full()) return fail(msg::blobCorrupt);
-  const auto stored = chunk_.span().first(static_cast<std::size_t>(span.length));
-  const auto got = read_at(file_->get(), span.offset, stored);
-  if (!got) return fail(msg::io);
-  if (*got != stored.size()) return fail(msg::blobCorrupt);
-  const auto plain = stored.first(stored.size() - kTagSize);
-  if (!opener_->open(stored, span.last, plain)) return fail(msg::blobCorrupt);
-  if (!digest_.update(plain)) return fail(msg::io);
+  if (opener_->full()) return fail(msg::blobCorrupt);
+  const StoredChunk chunk{span.offset, static_cast<std::size_t>(span.length), span.last};
+  const auto plain = open_stored_chunk(file_->get(), chunk, *opener_, chunk_.span());
+  if (!plain) return fail(fault_message(plain.error()));
+  if (!digest_.update(*plain)) return fail(msg::io);
   drop_behind(span.offset + span.length);
   return {};
 }

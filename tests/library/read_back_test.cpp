@@ -151,6 +151,48 @@ TEST(ReadBack, AFailedCheckStopsTheWriter) {
   EXPECT_LE(fs::file_size(dir / "s.part"), kStreamHeaderSize + ReadBack::kMostAhead + 2 * kStoredChunkSize);
 }
 
+// A stream said to be complete before its header is whole is cut short, and
+// the check says so rather than waiting for the rest: whether the file holds
+// fewer bytes than a header or a whole one the writer did not count.
+TEST(ReadBack, AStreamEndedBeforeItsHeaderIsCutShort) {
+  TempDir dir;
+  const Key32 key = key_of(2);
+  const Bytes header = [] {
+    const StreamHeader made = make_stream_header(NoncePrefix{});
+    return Bytes(made.begin(), made.end());
+  }();
+  struct Case {
+    const char* name;
+    std::size_t in_file;  // bytes in the file
+    std::uint64_t said;   // what the writer says is there
+  };
+  const Case cases[] = {
+      {"an empty file", 0, 0},
+      {"part of the magic", 2, 2},
+      {"all but the header's last byte", kStreamHeaderSize - 1, kStreamHeaderSize - 1},
+      {"a whole header, counted short", kStreamHeaderSize, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / "s.part";
+    test::write_bytes(file, Bytes(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(c.in_file)));
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+      ReadBack check(key, kId);
+      ASSERT_TRUE(check.begun(file, fd));
+      Message failure;
+      if (auto reached = check.reached(c.said, true); !reached) {
+        failure = reached.error();
+      } else if (auto read = check.finish(); !read) {
+        failure = read.error();
+      }
+      EXPECT_EQ(failure, msg::blobCorrupt);
+    }
+    ::close(fd);
+  }
+}
+
 // The check reads the file the writer writes: one put in its place under the
 // same name between creating and opening it is refused.
 TEST(ReadBack, RefusesAFileThatIsNotTheWritersOwn) {
