@@ -50,15 +50,13 @@ bool open_one(const Key32& key, const NoncePrefix& prefix, std::uint64_t index, 
 
 bool ChunkSealer::seal(std::span<const std::uint8_t> plain, bool last, std::span<std::uint8_t> stored) {
   if (ended_ || !seal_one(key_, prefix_, next_, last, aad_, plain, stored)) return false;
-  ++next_;
-  ended_ = last;
+  took(last);
   return true;
 }
 
 bool ChunkOpener::open(std::span<const std::uint8_t> stored, bool last, std::span<std::uint8_t> plain) {
   if (ended_ || !open_one(key_, prefix_, next_, last, aad_, stored, plain)) return false;
-  ++next_;
-  ended_ = last;
+  took(last);
   return true;
 }
 

@@ -50,23 +50,23 @@ std::optional<NoncePrefix> parse_stream_header(std::span<const std::uint8_t, kSt
 // chunks itself, so that a caller cannot give a chunk the wrong index, seal or
 // accept a chunk after the last one, or run past the index limit. Both refer
 // to the caller's key and associated data, which must outlive them.
-
-// Seals a stream's chunks in order into the caller's buffers.
-class ChunkSealer {
+class ChunkStream {
  public:
-  ChunkSealer(const Key32& key, const NoncePrefix& prefix, std::span<const std::uint8_t> aad)
+  ChunkStream(const Key32& key, const NoncePrefix& prefix, std::span<const std::uint8_t> aad)
       : key_(key), prefix_(prefix), aad_(aad) {}
 
-  // Seals the next chunk, of at most kChunkSize bytes, into `stored`, which is
-  // exactly plain.size() + kTagSize long; `last` ends the stream. False when
-  // the buffers do not fit, the stream has ended or is full, or the cipher fails.
-  [[nodiscard]] bool seal(std::span<const std::uint8_t> plain, bool last, std::span<std::uint8_t> stored);
-
-  // No chunk can follow the one just sealed: the index limit is reached.
+  // No chunk can follow the one just taken: the index limit is reached (for
+  // an opener, a stream still not ended is then damaged).
   [[nodiscard]] bool full() const { return next_ > kMaxChunkIndex; }
   [[nodiscard]] bool ended() const { return ended_; }
 
- private:
+ protected:
+  // Counts a chunk taken; the one marked last ends the stream.
+  void took(bool last) {
+    ++next_;
+    ended_ = last;
+  }
+
   const Key32& key_;
   NoncePrefix prefix_;
   std::span<const std::uint8_t> aad_;
@@ -74,12 +74,22 @@ class ChunkSealer {
   bool ended_ = false;
 };
 
+// Seals a stream's chunks in order into the caller's buffers.
+class ChunkSealer : public ChunkStream {
+ public:
+  using ChunkStream::ChunkStream;
+
+  // Seals the next chunk, of at most kChunkSize bytes, into `stored`, which is
+  // exactly plain.size() + kTagSize long; `last` ends the stream. False when
+  // the buffers do not fit, the stream has ended or is full, or the cipher fails.
+  [[nodiscard]] bool seal(std::span<const std::uint8_t> plain, bool last, std::span<std::uint8_t> stored);
+};
+
 // Opens a stream's chunks, in order or (for checks that share one stream's
 // chunks among threads) each by its index.
-class ChunkOpener {
+class ChunkOpener : public ChunkStream {
  public:
-  ChunkOpener(const Key32& key, const NoncePrefix& prefix, std::span<const std::uint8_t> aad)
-      : key_(key), prefix_(prefix), aad_(aad) {}
+  using ChunkStream::ChunkStream;
 
   // Opens the next stored chunk into `plain` (stored.size() - kTagSize long; it
   // may be the front of `stored` itself); `last` when the reader saw nothing
@@ -91,17 +101,6 @@ class ChunkOpener {
   // stream's length which chunk is the last.
   [[nodiscard]] bool open_at(std::uint64_t index, bool last, std::span<const std::uint8_t> stored,
                              std::span<std::uint8_t> plain) const;
-
-  // No chunk can follow the one just opened: a stream still not ended is damaged.
-  [[nodiscard]] bool full() const { return next_ > kMaxChunkIndex; }
-  [[nodiscard]] bool ended() const { return ended_; }
-
- private:
-  const Key32& key_;
-  NoncePrefix prefix_;
-  std::span<const std::uint8_t> aad_;
-  std::uint64_t next_ = 0;
-  bool ended_ = false;
 };
 
 // How the bytes after the header of a stream of known length divide into
