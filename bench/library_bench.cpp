@@ -99,7 +99,7 @@ void BM_ListFiles(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto listing = vault.run("list_files");
-    if (!listing) state.SkipWithError(listing.error().c_str());
+    if (!listing) state.SkipWithError(listing.error().text().c_str());
     bytes = listing->size();
     benchmark::DoNotOptimize(listing);
   }
@@ -127,7 +127,7 @@ void BM_CreateFolder(benchmark::State& state) {
   std::size_t n = 0;
   for (auto _ : state) {
     auto made = vault.run("create_folder", {{"name", "Nova pasta " + std::to_string(n++)}, {"parent", nullptr}});
-    if (!made) state.SkipWithError(made.error().c_str());
+    if (!made) state.SkipWithError(made.error().text().c_str());
     state.PauseTiming();
     vault.app.state.unlocked->index.folders.pop_back();
     state.ResumeTiming();
@@ -153,7 +153,7 @@ void BM_SaveIndex(benchmark::State& state) {
   BenchVault vault(files);
   for (auto _ : state) {
     auto saved = save_index(*vault.app.state.unlocked, vault.app.state.vault_dir);
-    if (!saved) state.SkipWithError(saved.error().c_str());
+    if (!saved) state.SkipWithError(saved.error().text().c_str());
   }
   set_counters(state, files);
 }

@@ -55,7 +55,7 @@ int render(const std::string& what, const fs::path& dir) {
   OpenVault vault = *open_vault(state);
   const auto answer = what == "thumbnail" ? thumbnail(vault, id) : preview(vault, id);
   if (!answer) {
-    std::fprintf(stderr, "%s\n", answer.error().c_str());
+    std::fprintf(stderr, "%s\n", answer.error().text().c_str());
     return 1;
   }
   std::printf("%zu\n", *answer ? (*answer)->size() : 0);

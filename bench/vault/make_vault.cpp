@@ -131,17 +131,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto app = set_up_app_state();
-  if (!app) return std::fprintf(stderr, "make-vault: %s\n", app.error().c_str()), 1;
+  if (!app) return std::fprintf(stderr, "make-vault: %s\n", app.error().text().c_str()), 1;
   auto& state = (*app)->state;
   SecretString key(std::move(options.key));
   if (auto made = create_vault(state, key); !made)
-    return std::fprintf(stderr, "make-vault: %s\n", made.error().c_str()), 1;
+    return std::fprintf(stderr, "make-vault: %s\n", made.error().text().c_str()), 1;
   if (options.blobs) {
     if (!create_private_dirs(state.vault_dir / kFilesDirName))
       return std::fprintf(stderr, "make-vault: cannot make the files folder\n"), 1;
   }
   if (auto filled = add_files(state, options); !filled)
-    return std::fprintf(stderr, "make-vault: %s\n", filled.error().c_str()), 1;
+    return std::fprintf(stderr, "make-vault: %s\n", filled.error().text().c_str()), 1;
   std::printf("%zu files in %zu folders: %s\n", options.files, options.folders, state.vault_dir.c_str());
   lock_vault(state);
   return 0;

@@ -14,9 +14,8 @@ CommandOutcome cmd_change_key(OpenVault& vault, CommandArgs& args, Watch&) {
 }
 
 CommandOutcome cmd_check_vault(OpenVault& vault, CommandArgs&, Watch& watch) {
-  auto report = check_vault(vault, std::move(watch));
-  if (!report) return std::unexpected(report.error());
-  return health_report_json(*report);
+  auto report = MV_TRY(check_vault(vault, std::move(watch)));
+  return health_report_json(report);
 }
 
 CommandOutcome cmd_remove_stray_file(OpenVault& vault, CommandArgs& args, Watch&) {

@@ -19,7 +19,7 @@ CommandOutcome Dispatcher::run(std::string_view name, nlohmann::json& args, Watc
   try {
     return run_body(name, args, watch);
   } catch (...) {
-    return std::unexpected(std::string(msg::io));
+    return fail(msg::io);
   }
 }
 
@@ -40,7 +40,7 @@ DeferredOutcome written_now(CommandOutcome outcome) {
 // body writes runs later, after the lock is released.
 DeferredOutcome run_guarded(const CommandSpec& command, VaultState& state, CommandArgs& args, Watch& watch) {
   if (command.precheck != nullptr) {
-    if (auto checked = command.precheck(state, args); !checked) return std::unexpected(checked.error());
+    MV_TRY(command.precheck(state, args));
   }
   auto needing_vault = [&](auto body) -> DeferredOutcome {
     auto vault = open_vault(state);
@@ -63,15 +63,14 @@ DeferredOutcome run_guarded(const CommandSpec& command, VaultState& state, Comma
 
 CommandOutcome Dispatcher::run_body(std::string_view name, nlohmann::json& args, Watch& watch) {
   const CommandSpec* command = find_command(name);
-  if (command == nullptr) return std::unexpected(unknown_command_text(name));
-  auto decoded = CommandArgs::decode(command->name, command->args(), args);
-  if (!decoded) return std::unexpected(decoded.error());
+  if (command == nullptr) return fail(unknown_command_text(name));
+  auto decoded = MV_TRY(CommandArgs::decode(command->name, command->args(), args));
   DeferredOutcome writer;
   if (command->waits_for_lock()) {
     std::lock_guard lock(app_.mutex);
-    writer = run_guarded(*command, app_.state, *decoded, watch);
+    writer = run_guarded(*command, app_.state, decoded, watch);
   } else {
-    writer = run_guarded(*command, app_.state, *decoded, watch);
+    writer = run_guarded(*command, app_.state, decoded, watch);
   }
   if (!writer) return std::unexpected(writer.error());
   return (*writer)();
@@ -80,7 +79,7 @@ CommandOutcome Dispatcher::run_body(std::string_view name, nlohmann::json& args,
 void Dispatcher::submit(std::string_view name, nlohmann::json args, Done done, Watch::Report report) {
   const CommandSpec* command = find_command(name);
   if (command == nullptr) {
-    done(std::unexpected(unknown_command_text(name)));
+    done(fail(unknown_command_text(name)));
     return;
   }
   // Watched from now: a cancel sent while the command waits for a worker or

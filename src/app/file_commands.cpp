@@ -13,14 +13,13 @@
 namespace mv::app {
 
 CommandOutcome cmd_inspect_path(OpenVault& vault, CommandArgs& args, Watch&) {
-  auto source = validate_source(vault, args.text(arg::path).str());
-  if (!source) return std::unexpected(source.error());
+  auto source = MV_TRY(validate_source(vault, args.text(arg::path).str()));
   JsonText out = "{";
   json_out::key(out, "name");
-  json_out::string(out, source->name);
+  json_out::string(out, source.name);
   out += ',';
   json_out::key(out, "size");
-  json_out::number(out, source->size);
+  json_out::number(out, source.size);
   out += '}';
   return out;
 }

@@ -13,10 +13,9 @@ DeferredOutcome cmd_list_files(OpenVault& vault, CommandArgs&, Watch&) {
 }
 
 CommandOutcome cmd_create_folder(OpenVault& vault, CommandArgs& args, Watch&) {
-  auto folder = create_folder(vault, args.text(arg::name).view(), args.optional_text(arg::parent));
-  if (!folder) return std::unexpected(folder.error());
+  auto folder = MV_TRY(create_folder(vault, args.text(arg::name).view(), args.optional_text(arg::parent)));
   JsonText out;
-  append_folder_object(out, *folder);
+  append_folder_object(out, folder);
   return out;
 }
 
@@ -34,7 +33,7 @@ CommandOutcome cmd_move_items(OpenVault& vault, CommandArgs& args, Watch&) {
 }
 
 Status check_folder_name(const VaultState&, CommandArgs& args) {
-  if (auto valid = validate_folder_name(args.text(arg::name).view()); !valid) return std::unexpected(valid.error());
+  MV_TRY(validate_folder_name(args.text(arg::name).view()));
   return {};
 }
 

@@ -49,9 +49,8 @@ std::expected<Request, Malformed> take_request(nlohmann::json& message) {
 }
 
 std::expected<Request, Malformed> parse_request(std::string& text) {
-  auto message = parse_message(text);
-  if (!message) return std::unexpected(message.error());
-  return take_request(*message);
+  auto message = MV_TRY(parse_message(text));
+  return take_request(message);
 }
 
 std::string ok_envelope(std::string_view json_value) {
@@ -73,6 +72,8 @@ std::string err_envelope(std::string_view message) {
   return out;
 }
 
+std::string err_envelope(const base::Error& error) { return err_envelope(std::string_view(error.text())); }
+
 std::string envelope(const CommandOutcome& outcome) {
   return outcome ? ok_envelope(*outcome) : err_envelope(outcome.error());
 }
@@ -83,17 +84,16 @@ Session::Session(std::unique_ptr<AppState> app, std::size_t workers)
 Session::~Session() { close(); }
 
 Result<std::unique_ptr<Session>> Session::open() {
-  auto app = set_up_app_state();
-  if (!app) return std::unexpected(app.error());
+  auto app = MV_TRY(set_up_app_state());
   // The master key lives here for as long as the vault is unlocked.
-  keep_out_of_swap_and_dumps(&(*app)->state.unlocked, sizeof((*app)->state.unlocked));
-  return std::make_unique<Session>(std::move(*app));
+  keep_out_of_swap_and_dumps(&app->state.unlocked, sizeof(app->state.unlocked));
+  return std::make_unique<Session>(std::move(app));
 }
 
 void Session::submit(std::string_view cmd, nlohmann::json args, Done done, Watch::Report report) {
   if (app_->open_elsewhere) {
     // Whatever it is, it would work on the vault of the process that holds it.
-    done(std::unexpected(std::string(msg::alreadyOpen)));
+    done(fail(msg::alreadyOpen));
     return;
   }
   bool closing = false;
@@ -108,7 +108,7 @@ void Session::submit(std::string_view cmd, nlohmann::json args, Done done, Watch
   if (closing) {
     // Only a requester racing the end gets here; whoever waits for the answer
     // must still get one.
-    done(std::unexpected(std::string(kClosingText)));
+    done(fail(kClosingText));
     return;
   }
   dispatcher_.submit(

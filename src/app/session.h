@@ -63,6 +63,9 @@ std::expected<Request, Malformed> parse_request(std::string& text);
 // The answer texts: {"ok":value} and {"err":"message"}.
 std::string ok_envelope(std::string_view json_value);
 std::string err_envelope(std::string_view message);
+// A failure's answer carries its text only; the cause stays behind.
+std::string err_envelope(const base::Error& error);
+inline std::string err_envelope(const char* message) { return err_envelope(std::string_view(message)); }
 std::string envelope(const CommandOutcome& outcome);
 
 // The answer to a command that arrives once closing has begun.

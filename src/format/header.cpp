@@ -154,15 +154,14 @@ Result<NewVaultKeys> create_header(SecretString& key) {
     key.clear();
     return fail(msg::createFail);
   }
-  auto header = wrap_master_key(keys.master_key, key, msg::createFail);
-  if (!header) return std::unexpected(header.error());
-  keys.header = std::move(*header);
+  auto header = MV_TRY(wrap_master_key(keys.master_key, key, msg::createFail));
+  keys.header = std::move(header);
   return keys;
 }
 
 Status write_header(const std::filesystem::path& vault_dir, const Header& header) {
   const std::string text = serialize_header(header);
-  if (!write_atomic(vault_dir / kHeaderFileName, as_bytes(text))) return fail(msg::io);
+  MV_TRY(or_fail(write_atomic(vault_dir / kHeaderFileName, as_bytes(text)), msg::io, "write_atomic"));
   return {};
 }
 

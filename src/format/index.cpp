@@ -79,7 +79,7 @@ Result<Index> load_index(const std::filesystem::path& vault_dir, const Key32& ma
   auto sealed = read_whole_file(path, kIndexMaxBytes);
   if (!sealed) {
     if (sealed.error() == std::errc::no_such_file_or_directory) return Index{};
-    return fail(msg::io);
+    return fail(msg::io, sealed.error(), "read_whole_file");
   }
   auto plaintext = open_record(master_key, kIndexLabel, sealed->span());
   if (!plaintext) return fail(msg::indexCorrupt);
@@ -92,8 +92,8 @@ Status write_index(const std::filesystem::path& vault_dir, const Index& index, c
   const SecretString text = serialize_index(index);
   auto sealed = seal_record(master_key, kIndexLabel, as_bytes(text.view()));
   if (!sealed) return fail(msg::saveFail);
-  if (!create_private_dirs(vault_dir)) return fail(msg::io);
-  if (!write_atomic(vault_dir / kIndexFileName, sealed->span())) return fail(msg::io);
+  MV_TRY(or_fail(create_private_dirs(vault_dir), msg::io, "create_private_dirs"));
+  MV_TRY(or_fail(write_atomic(vault_dir / kIndexFileName, sealed->span()), msg::io, "write_atomic"));
   return {};
 }
 

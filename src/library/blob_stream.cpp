@@ -54,9 +54,9 @@ Result<NoncePrefix> write_stream_header(FileSink& out) {
 
 // Forces the written stream to the disk and closes it.
 Status end_stream(FileSink& out, UniqueFd& fd) {
-  if (!out.flush()) return fail(msg::writeFail);
-  if (!sync_file(fd.get())) return fail(msg::io);
-  if (!fd.close()) return fail(msg::io);
+  MV_TRY(or_fail(out.flush(), msg::writeFail, "write"));
+  MV_TRY(or_fail(sync_file(fd.get()), msg::io, "sync_file"));
+  if (!fd.close()) return fail(msg::io, platform::last_error(), "close");
   return {};
 }
 
@@ -66,11 +66,11 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
                                              std::string_view associated_data, StreamFollower* follower) {
   const auto aad = as_bytes(associated_data);
   auto created = create_private_file(destination, Creation::replace);
-  if (!created) return fail(msg::io);
+  if (!created) return fail(msg::io, created.error(), "create_private_file");
   UniqueFd fd = std::move(*created);
   FileSink out(fd.get(), CachePolicy::write_early);  // read back right after
   if (follower != nullptr) {
-    if (auto begun = follower->begun(destination, fd.get()); !begun) return std::unexpected(begun.error());
+    MV_TRY(follower->begun(destination, fd.get()));
   }
 
   const auto prefix = write_stream_header(out);
@@ -107,9 +107,9 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
     if (!out.write(stored)) return fail(msg::io);
     if (follower != nullptr) {
       // A chunk smaller than the sink's buffer waits in it: the follower reads the file.
-      if (!out.flush()) return fail(msg::writeFail);
+      MV_TRY(or_fail(out.flush(), msg::writeFail, "write"));
       in_file += stored.size();
-      if (auto followed = follower->reached(in_file, last); !followed) return std::unexpected(followed.error());
+      MV_TRY(follower->reached(in_file, last));
     }
     if (!hashed.ok()) return fail(msg::protectFail);
     written.size += current_size;
@@ -120,7 +120,7 @@ Result<StreamWritten> write_protected_stream(ByteSource& source, const fs::path&
     current_size = *next;
   }
 
-  if (auto done = end_stream(out, fd); !done) return std::unexpected(done.error());
+  MV_TRY(end_stream(out, fd));
   if (!hashed.finish(written.digest)) return fail(msg::protectFail);
   return written;
 }
@@ -132,7 +132,7 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
                                              const Key32& key, std::string_view associated_data) {
   const auto aad = as_bytes(associated_data);
   auto created = create_private_file(destination, Creation::replace);
-  if (!created) return fail(msg::io);
+  if (!created) return fail(msg::io, created.error(), "create_private_file");
   UniqueFd fd = std::move(*created);
   FileSink out(fd.get(), CachePolicy::write_early);
 
@@ -159,7 +159,7 @@ Result<StreamWritten> write_protected_stream(std::span<const std::uint8_t> sourc
 
   StreamWritten written;
   written.size = source.size();
-  if (auto done = end_stream(out, fd); !done) return std::unexpected(done.error());
+  MV_TRY(end_stream(out, fd));
   if (!digest.finish(written.digest)) return fail(msg::protectFail);
   return written;
 }
@@ -168,7 +168,7 @@ Result<StreamRead> read_protected_stream(const fs::path& stream, const Key32& ke
                                          StreamSink& sink, CachePolicy cache, Digest wanted) {
   const auto aad = as_bytes(associated_data);
   auto opened = open_regular_for_reading(stream);
-  if (!opened) return fail(msg::blobMissing);
+  if (!opened) return fail(msg::blobMissing, opened.error(), "open_regular_for_reading");
   UniqueFd fd(*opened);
   advise_sequential(fd.get());
   FdSource in(fd.get(), cache);
@@ -270,10 +270,10 @@ Status read_protected_stream_whole(const fs::path& stream, const Key32& key, std
   out.clear();
   const auto aad = as_bytes(associated_data);
   auto opened = open_regular_for_reading(stream);
-  if (!opened) return fail(msg::blobMissing);
+  if (!opened) return fail(msg::blobMissing, opened.error(), "open_regular_for_reading");
   UniqueFd fd(*opened);
   const auto facts = facts_of_open(fd.get());
-  if (!facts) return fail(msg::io);
+  if (!facts) return fail(msg::io, facts.error(), "facts_of_open");
   advise_sequential(fd.get());
 
   const auto header = read_stream_header_at(fd.get());

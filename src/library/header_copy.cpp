@@ -19,11 +19,11 @@ namespace {
 
 Status write_transient(const fs::path& transient, std::span<const std::uint8_t> bytes) {
   auto created = create_private_file(transient, Creation::replace);
-  if (!created) return fail(msg::cantSave);
+  if (!created) return fail(msg::cantSave, created.error(), "create_private_file");
   UniqueFd fd = std::move(*created);
-  if (!write_all(fd.get(), bytes)) return fail(msg::cantSave);
-  if (!sync_file(fd.get())) return fail(msg::io);
-  if (!fd.close()) return fail(msg::io);
+  MV_TRY(or_fail(write_all(fd.get(), bytes), msg::cantSave, "write_all"));
+  MV_TRY(or_fail(sync_file(fd.get()), msg::io, "sync_file"));
+  if (!fd.close()) return fail(msg::io, platform::last_error(), "close");
   return {};
 }
 
@@ -34,7 +34,7 @@ Status export_header(const OpenVault& vault, const fs::path& dest) {
   const fs::path name = dest.filename();
   if (name.empty() || name == "." || name == "..") return fail(msg::cantSave);
   auto header = read_whole_file(vault.vault_dir / kHeaderFileName, kHeaderMaxBytes);
-  if (!header) return fail(msg::io);
+  if (!header) return fail(msg::io, header.error(), "read_whole_file");
 
   const fs::path folder = dest.parent_path();
   auto transient_id = new_id();
@@ -48,7 +48,8 @@ Status export_header(const OpenVault& vault, const fs::path& dest) {
     (void)remove_file(transient);
     return fail(msg::cantSave);
   }
-  if (auto synced = sync_directory(folder); !synced && !sync_unsupported(synced.error())) return fail(msg::io);
+  if (auto synced = sync_directory(folder); !synced && !sync_unsupported(synced.error()))
+    return fail(msg::io, synced.error(), "sync_directory");
   return {};
 }
 

@@ -90,9 +90,9 @@ bool thumbnail_opens(const HeldFolder& files, const Entry& entry, const Key32& k
 }
 
 Status removed_durably(const fs::path& file) {
-  if (!remove_file(file)) return fail(msg::io);
+  MV_TRY(or_fail(remove_file(file), msg::io, "remove_file"));
   if (auto synced = sync_directory(file.parent_path()); !synced && !sync_unsupported(synced.error()))
-    return fail(msg::io);
+    return fail(msg::io, synced.error(), "sync_directory");
   return {};
 }
 
@@ -204,11 +204,10 @@ std::string health_report_json(const HealthReport& report) {
 }
 
 Status remove_stray_file(OpenVault& vault, std::string_view file) {
-  const auto files = hold_files_folder(vault.vault_dir);
-  if (!files) return std::unexpected(files.error());
-  const auto name = stray_name_of(*files, file);
+  const auto files = MV_TRY(hold_files_folder(vault.vault_dir));
+  const auto name = stray_name_of(files, file);
   if (!name || !is_stray(vault, *name)) return fail(msg::notFound);
-  const fs::path path = files->path() / *name;
+  const fs::path path = files.path() / *name;
   // Unlinking a link or a FIFO removes the name alone; a folder is never a stray.
   const auto facts = facts_of_name(path);
   if (!facts || facts->kind == FileKind::directory) return fail(msg::notFound);
@@ -218,10 +217,9 @@ Status remove_stray_file(OpenVault& vault, std::string_view file) {
 Status remove_thumbnail(OpenVault& vault, std::string_view id) {
   const Entry* entry = find_entry(vault.unlocked.index, id);
   if (entry == nullptr) return fail(msg::notFound);
-  const auto files = hold_files_folder(vault.vault_dir);
-  if (!files) return std::unexpected(files.error());
+  const auto files = MV_TRY(hold_files_folder(vault.vault_dir));
   vault.unlocked.thumbnails.erase(entry->id);
-  const fs::path path = thumbnail_path(*files, entry->id);
+  const fs::path path = thumbnail_path(files, entry->id);
   if (!facts_of_name(path)) return {};
   return removed_durably(path);
 }
@@ -231,9 +229,8 @@ Status forget_entry(OpenVault& vault, std::string_view id) {
   const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
   if (it == entries.end()) return fail(msg::notFound);
   const std::string file_id = it->id;
-  const auto files = hold_files_folder(vault.vault_dir);
-  if (!files) return std::unexpected(files.error());
-  const auto facts = facts_of_name(blob_path(*files, file_id));
+  const auto files = MV_TRY(hold_files_folder(vault.vault_dir));
+  const auto facts = facts_of_name(blob_path(files, file_id));
   if (facts || facts.error() != std::errc::no_such_file_or_directory) return fail(msg::blobPresent);
 
   const auto position = it - entries.begin();
@@ -247,7 +244,7 @@ Status forget_entry(OpenVault& vault, std::string_view id) {
     return saved;
   }
   vault.unlocked.thumbnails.erase(file_id);
-  (void)remove_file(thumbnail_path(*files, file_id));
+  (void)remove_file(thumbnail_path(files, file_id));
   return {};
 }
 

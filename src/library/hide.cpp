@@ -32,10 +32,10 @@ std::uint64_t seconds_or_zero(std::int64_t seconds) { return seconds > 0 ? stati
 // through a link.
 Result<UniqueFd> open_source(const fs::path& path, FileFacts& at_start) {
   const auto opened = open_regular_for_reading(path);
-  if (!opened) return fail(msg::cantRead);
+  if (!opened) return fail(msg::cantRead, opened.error(), "open_regular_for_reading");
   UniqueFd fd(*opened);
   const auto facts = facts_of_open(fd.get());
-  if (!facts) return fail(msg::cantRead);
+  if (!facts) return fail(msg::cantRead, facts.error(), "facts_of_open");
   // A second name for the same content would keep it readable after hiding.
   if (facts->links > 1) return fail(msg::cantProtect);
   at_start = *facts;
@@ -85,11 +85,11 @@ Status write_verified_blob(int source, std::uint64_t expected_size, const fs::pa
   // The last moment a cancel is heard: from the rename on, hiding completes.
   if (watch.cancelled()) return fail(msg::cancelled);
 
-  if (!rename_file(partial, blob)) return fail(msg::io);
+  MV_TRY(or_fail(rename_file(partial, blob), msg::io, "rename_file"));
   // The source is deleted later on the strength of this rename.
-  if (!sync_directory(blob.parent_path())) {
+  if (auto synced = sync_directory(blob.parent_path()); !synced) {
     remove_quietly(blob);
-    return fail(msg::io);
+    return fail(msg::io, synced.error(), "sync_directory");
   }
   size = written->size;
   return {};
@@ -103,9 +103,9 @@ Result<SourceInfo> validate_source(const OpenVault& vault, const fs::path& path)
   if (path.native().find('\0') != std::string::npos) return fail(msg::notFound);
   if (path.empty()) return fail(msg::notFound);
   const auto target = facts_of_target(path);
-  if (!target) return fail(msg::notFound);
+  if (!target) return fail(msg::notFound, target.error(), "facts_of_target");
   const auto item = facts_of_name(path);
-  if (!item) return fail(msg::notFound);
+  if (!item) return fail(msg::notFound, item.error(), "facts_of_name");
 
   // A link to a folder is treated as the folder. Hiding a link to a file would
   // delete the link and leave the content where it was.
@@ -140,24 +140,22 @@ Result<std::string> hide_file(OpenVault& vault, const fs::path& path, const std:
   const fs::path files_name = files_dir(vault.vault_dir);
   if (const auto there = facts_of_name(files_name);
       !there && there.error() == std::errc::no_such_file_or_directory && index.entries.empty()) {
-    if (!create_private_dirs(files_name)) return fail(msg::io);
-    if (!sync_directory(vault.vault_dir)) return fail(msg::io);
+    MV_TRY(or_fail(create_private_dirs(files_name), msg::io, "create_private_dirs"));
+    MV_TRY(or_fail(sync_directory(vault.vault_dir), msg::io, "sync_directory"));
   }
-  auto files = hold_files_folder(vault.vault_dir);
-  if (!files) return std::unexpected(files.error());
+  auto files = MV_TRY(hold_files_folder(vault.vault_dir));
 
   // Without random bytes there is neither an id nor a key; nothing is written yet.
   auto id = new_id();
   if (!id) return fail(msg::protectFail);
   Key32 key;
   if (!random_bytes(key.span())) return fail(msg::protectFail);
-  const fs::path blob = blob_path(*files, *id);
-  const fs::path partial = files->path() / (*id + std::string(kPartialExtension));
+  const fs::path blob = blob_path(files, *id);
+  const fs::path partial = files.path() / (*id + std::string(kPartialExtension));
 
   FileFacts at_start;
-  auto opened = open_source(path, at_start);
-  if (!opened) return std::unexpected(opened.error());
-  UniqueFd source_file = std::move(*opened);
+  auto opened = MV_TRY(open_source(path, at_start));
+  UniqueFd source_file = std::move(opened);
 
   std::uint64_t size = 0;
   if (auto stored = write_verified_blob(source_file.get(), at_start.size, partial, blob, key, *id, watch, size);

@@ -43,14 +43,13 @@ Status change_key(OpenVault& vault, SecretString& old_key, SecretString& new_key
   // The header as it stands, read once: the key is checked against these
   // bytes, and they go back if the new header lands but cannot be made durable.
   auto before = read_whole_file(vault.vault_dir / kHeaderFileName, kHeaderMaxBytes);
-  if (!before) return fail(msg::noVault);
-  auto master = unwrap_header_text(before->view(), old_key);
-  if (!master) return std::unexpected(master.error());
+  if (!before) return fail(msg::noVault, before.error(), "read_whole_file");
+  auto master = MV_TRY(unwrap_header_text(before->view(), old_key));
   // A key that opens some other header than this vault's would leave the
   // vault's files under a key nobody holds.
-  if (!same_key(*master, vault.unlocked.master_key)) return fail(msg::wrongKey);
+  if (!same_key(master, vault.unlocked.master_key)) return fail(msg::wrongKey);
 
-  auto header = wrap_master_key(*master, new_key, msg::deriveFail);
+  auto header = wrap_master_key(master, new_key, msg::deriveFail);
   if (!header) return std::unexpected(header.error());
 
   if (auto written = write_header(vault.vault_dir, *header); !written) {

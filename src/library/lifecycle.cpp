@@ -25,20 +25,19 @@ Status create_vault(VaultState& state, SecretString& key) {
     key.clear();
     return fail(msg::minKey);
   }
-  if (!create_private_dirs(state.vault_dir / "files")) {
+  if (auto made = create_private_dirs(state.vault_dir / "files"); !made) {
     key.clear();
-    return fail(msg::io);
+    return fail(msg::io, made.error(), "create_private_dirs");
   }
-  auto keys = create_header(key);
-  if (!keys) return std::unexpected(keys.error());
+  auto keys = MV_TRY(create_header(key));
 
   // Replacing an earlier UnlockedVault wipes its key and entries.
   state.unlocked.emplace();
-  state.unlocked->master_key = keys->master_key;
+  state.unlocked->master_key = keys.master_key;
 
   // The header is written last, so "vault.json" exists only beside its index.
   Status written = save_index(*state.unlocked, state.vault_dir);
-  if (written) written = write_header(state.vault_dir, keys->header);
+  if (written) written = write_header(state.vault_dir, keys.header);
   if (!written) {
     state.unlocked.reset();
     std::error_code ignored;
@@ -53,13 +52,11 @@ Status create_vault(VaultState& state, SecretString& key) {
 }
 
 Status unlock_vault(VaultState& state, SecretString& key) {
-  auto master_key = read_header_and_unwrap(state.vault_dir, key);
-  if (!master_key) return std::unexpected(master_key.error());
-  auto index = load_index(state.vault_dir, *master_key);
-  if (!index) return std::unexpected(index.error());
+  auto master_key = MV_TRY(read_header_and_unwrap(state.vault_dir, key));
+  auto index = MV_TRY(load_index(state.vault_dir, master_key));
   state.unlocked.emplace();
-  state.unlocked->index = std::move(*index);
-  state.unlocked->master_key = *master_key;
+  state.unlocked->index = std::move(index);
+  state.unlocked->master_key = master_key;
   return {};
 }
 

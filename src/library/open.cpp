@@ -23,38 +23,36 @@ namespace {
 Status write_copy(const fs::path& copy, const fs::path& blob, const Key32& key, std::string_view id, std::uint64_t size,
                   Watch& watch) {
   auto created = create_private_file(copy, Creation::exclusive);
-  if (!created) return fail(msg::io);
+  if (!created) return fail(msg::io, created.error(), "create_private_file");
   UniqueFd fd = std::move(*created);
   FileSink file(fd.get());
   WatchedSink sink(file, watch, {0, size, 1});
   if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::keep, Digest::skip); !digest)
     return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : digest.error());
-  if (!file.flush()) return fail(msg::io);
-  if (!fd.close()) return fail(msg::io);
+  MV_TRY(or_fail(file.flush(), msg::io, "write"));
+  if (!fd.close()) return fail(msg::io, platform::last_error(), "close");
   return {};
 }
 
 }  // namespace
 
 Status open_file(const OpenVault& vault, std::string_view id, const FileLauncher& launch, Watch watch) {
-  auto found = entry_and_key(vault.unlocked.index, id);
-  if (!found) return std::unexpected(found.error());
-  const Entry& entry = found->entry;
+  auto found = MV_TRY(entry_and_key(vault.unlocked.index, id));
+  const Entry& entry = found.entry;
 
   const std::string& stored_name = entry.name.str();
   const fs::path name = fs::path(stored_name).filename();
   if (name.empty() || name == "." || name == ".." || stored_name.find('\0') != std::string::npos)
     return fail(msg::badName);
 
-  const auto files = hold_files_folder(vault.vault_dir);
-  if (!files) return std::unexpected(files.error());
+  const auto files = MV_TRY(hold_files_folder(vault.vault_dir));
   auto folder_id = new_id();
   if (!folder_id) return fail(msg::io);
-  if (!ensure_private_dir(vault.temp_dir)) return fail(msg::io);
+  MV_TRY(or_fail(ensure_private_dir(vault.temp_dir), msg::io, "ensure_private_dir"));
   const fs::path folder = vault.temp_dir / *folder_id;
-  if (!create_private_dir(folder)) return fail(msg::io);
+  MV_TRY(or_fail(create_private_dir(folder), msg::io, "create_private_dir"));
   const fs::path copy = folder / name;
-  auto written = write_copy(copy, blob_path(*files, entry.id), found->key, entry.id, entry.size, watch);
+  auto written = write_copy(copy, blob_path(files, entry.id), found.key, entry.id, entry.size, watch);
   // The copy is whole: a cancel heard now still leaves nothing behind.
   if (written && watch.cancelled()) written = fail(msg::cancelled);
   if (!written) {

@@ -26,7 +26,7 @@ ReadBack::~ReadBack() {
 
 Status ReadBack::begun(const fs::path& file, int fd) {
   auto opened = open_regular_for_reading(file);
-  if (!opened) return fail(msg::io);
+  if (!opened) return fail(msg::io, opened.error(), "open_regular_for_reading");
   UniqueFd reading(*opened);
   // What is read back must be the file being written, not whatever the name
   // came to stand for in between.
@@ -68,7 +68,7 @@ Result<StreamRead> ReadBack::finish() {
   if (worker_.joinable()) worker_.join();
   // Nothing may follow the last chunk: the length read now is the synced file's.
   const auto facts = facts_of_open(file_->get());
-  if (!facts) return fail(msg::io);
+  if (!facts) return fail(msg::io, facts.error(), "facts_of_open");
   if (facts->size != in_file_) return fail(msg::blobCorrupt);
   StreamRead read;
   read.size = plain_;

@@ -34,7 +34,7 @@ Result<TransientFile> create_transient(const fs::path& folder, const fs::path& t
   if (unnamed) return TransientFile{std::move(*unnamed), false};
   if (!unnamed_unsupported(unnamed.error())) return fail(msg::cantSave);
   auto created = create_private_file(transient, Creation::replace);
-  if (!created) return fail(msg::cantSave);
+  if (!created) return fail(msg::cantSave, created.error(), "create_private_file");
   return TransientFile{std::move(*created), true};
 }
 
@@ -52,8 +52,8 @@ Status write_plaintext(int fd, const fs::path& blob, const Key32& key, std::stri
   WatchedSink sink(file, watch, {0, size, 1});
   if (auto digest = read_protected_stream(blob, key, id, sink, CachePolicy::drop_behind, Digest::skip); !digest)
     return std::unexpected(watch.cancelled() ? Message(msg::cancelled) : digest.error());
-  if (!file.flush()) return fail(msg::cantSave);
-  if (!sync_file(fd)) return fail(msg::io);
+  MV_TRY(or_fail(file.flush(), msg::cantSave, "write"));
+  MV_TRY(or_fail(sync_file(fd), msg::io, "sync_file"));
   return {};
 }
 
@@ -85,21 +85,18 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest,
   const fs::path transient = folder / ("." + *transient_id + std::string(kRestoreTransientExtension));
 
   auto& entries = vault.unlocked.index.entries;
-  const auto found = entry_and_key(vault.unlocked.index, id);
-  if (!found) return std::unexpected(found.error());
-  const std::string file_id = found->entry.id;
-  const auto files = hold_files_folder(vault.vault_dir);
-  if (!files) return std::unexpected(files.error());
+  const auto found = MV_TRY(entry_and_key(vault.unlocked.index, id));
+  const std::string file_id = found.entry.id;
+  const auto files = MV_TRY(hold_files_folder(vault.vault_dir));
   // "/a/sub/", "/a/sub/." and "/a/.." name a folder, never a file: the rename
   // could only fail, so nothing is decrypted for it.
   const fs::path name = dest.filename();
   if (name.empty() || name == "." || name == "..") return fail(msg::cantSave);
 
-  auto created = create_transient(folder, transient);
-  if (!created) return std::unexpected(created.error());
-  TransientFile file = std::move(*created);
+  auto created = MV_TRY(create_transient(folder, transient));
+  TransientFile file = std::move(created);
   if (auto written =
-          write_plaintext(file.fd.get(), blob_path(*files, file_id), found->key, file_id, found->entry.size, watch);
+          write_plaintext(file.fd.get(), blob_path(files, file_id), found.key, file_id, found.entry.size, watch);
       !written) {
     discard_transient(file, transient);
     return written;
@@ -118,8 +115,9 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest,
     file.named = true;
   }
   if (!file.fd.close()) {
+    const auto cause = platform::last_error();
     (void)remove_file(transient);
-    return fail(msg::io);
+    return fail(msg::io, cause, "close");
   }
   if (!rename_file(transient, dest)) {
     (void)remove_file(transient);
@@ -129,8 +127,8 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest,
   // as when the index cannot be saved below.
   if (!folder_durable(folder)) return {};
 
-  const auto position = &found->entry - entries.data();
-  Entry removed = std::move(found->entry);
+  const auto position = &found.entry - entries.data();
+  Entry removed = std::move(found.entry);
   entries.erase(entries.begin() + position);
   vault.unlocked.thumbnails.erase(file_id);
   if (!save_index(vault)) {
@@ -144,8 +142,8 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest,
   // Freeing a large blob's blocks can take seconds (a file system that trims
   // them as they are freed waits for the disk): the answer waits only for the
   // name to go.
-  (void)remove_file_freeing_later(blob_path(*files, file_id));
-  (void)remove_file(thumbnail_path(*files, file_id));
+  (void)remove_file_freeing_later(blob_path(files, file_id));
+  (void)remove_file(thumbnail_path(files, file_id));
   return {};
 }
 

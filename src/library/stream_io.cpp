@@ -27,7 +27,7 @@ Result<HeldFolder> hold_files_folder(const fs::path& vault_dir) {
   if (held.error() == std::errc::no_such_file_or_directory) return fail(msg::filesMissing);
   // The vault never makes a link there; one is damage, not a failed read.
   if (const auto facts = facts_of_name(name); facts && facts->kind == FileKind::link) return fail(msg::corrupt);
-  return fail(msg::io);
+  return fail(msg::io, held.error(), "hold_real_folder");
 }
 
 fs::path blob_path(const HeldFolder& files, std::string_view id) {

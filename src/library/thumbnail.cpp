@@ -53,9 +53,8 @@ Result<std::optional<SecretBytes>> render_blob(const HeldFolder& files, const En
                                                const RenderLimits& limits) {
   BlobFeed feed(files, entry.id, key);
   auto jpeg = render_jpeg(feed, limits.longest_side, limits.quality);
-  auto plaintext = feed.finish();
-  if (!plaintext) return std::unexpected(plaintext.error());
-  *plaintext = SecretBytes();  // wiped and released; clear() would keep the storage to be wiped once more
+  auto plaintext = MV_TRY(feed.finish());
+  plaintext = SecretBytes();  // wiped and released; clear() would keep the storage to be wiped once more
   return jpeg;
 }
 
@@ -77,23 +76,20 @@ Result<std::optional<std::string>> thumbnail(OpenVault& vault, std::string_view 
     if (cached->second.empty()) return std::optional<std::string>();
     return std::optional<std::string>(cached->second);
   }
-  const auto found = entry_and_key(vault.unlocked.index, id);
-  if (!found) return std::unexpected(found.error());
-  const Entry& entry = found->entry;
-  const Key32& key = found->key;
+  const auto found = MV_TRY(entry_and_key(vault.unlocked.index, id));
+  const Entry& entry = found.entry;
+  const Key32& key = found.key;
 
   std::optional<std::string> answer;
   if (renderable(entry, kThumbnailLimits)) {
-    auto files = hold_files_folder(vault.vault_dir);
-    if (!files) return std::unexpected(files.error());
-    auto jpeg = read_sealed_thumbnail(*files, entry.id, key);
+    auto files = MV_TRY(hold_files_folder(vault.vault_dir));
+    auto jpeg = read_sealed_thumbnail(files, entry.id, key);
     if (!jpeg) {
       if (watch.cancelled()) return fail(msg::cancelled);
-      auto made = render_blob(*files, entry, key, kThumbnailLimits);
-      if (!made) return std::unexpected(made.error());
+      auto made = MV_TRY(render_blob(files, entry, key, kThumbnailLimits));
       if (watch.cancelled()) return fail(msg::cancelled);
-      jpeg = std::move(*made);
-      if (jpeg) seal_thumbnail(*files, entry.id, key, *jpeg);
+      jpeg = std::move(made);
+      if (jpeg) seal_thumbnail(files, entry.id, key, *jpeg);
     }
     if (jpeg) answer = jpeg_data_url(std::move(*jpeg));
   }
@@ -106,12 +102,10 @@ Result<std::optional<std::string>> preview(OpenVault& vault, std::string_view id
   if (entry == nullptr) return fail(msg::notFound);
   // Decided before the key is looked at or the blob is read.
   if (!renderable(*entry, kPreviewLimits)) return std::optional<std::string>();
-  const auto key = decode_file_key(entry->key);
-  if (!key) return std::unexpected(key.error());
+  const auto key = MV_TRY(decode_file_key(entry->key));
   if (watch.cancelled()) return fail(msg::cancelled);
-  auto files = hold_files_folder(vault.vault_dir);
-  if (!files) return std::unexpected(files.error());
-  auto jpeg = render_blob(*files, *entry, *key, kPreviewLimits);
+  auto files = MV_TRY(hold_files_folder(vault.vault_dir));
+  auto jpeg = render_blob(files, *entry, key, kPreviewLimits);
   if (!jpeg) return std::unexpected(jpeg.error());
   if (watch.cancelled()) return fail(msg::cancelled);
   if (!*jpeg) return std::optional<std::string>();

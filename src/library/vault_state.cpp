@@ -32,9 +32,8 @@ Entry* find_entry(Index& index, std::string_view id) {
 Result<EntryAndKey> entry_and_key(Index& index, std::string_view id) {
   Entry* found = find_entry(index, id);
   if (found == nullptr) return fail(msg::notFound);
-  auto key = decode_file_key(found->key);
-  if (!key) return std::unexpected(key.error());
-  return EntryAndKey{*found, std::move(*key)};
+  auto key = MV_TRY(decode_file_key(found->key));
+  return EntryAndKey{*found, std::move(key)};
 }
 
 }  // namespace mv::library

@@ -44,16 +44,15 @@ const Folder* find_folder(std::span<const Folder> folders, std::string_view id) 
 
 Result<Folder> create_folder(OpenVault& vault, std::string_view requested_name,
                              const std::optional<std::string>& parent) {
-  auto name = validate_folder_name(requested_name);
-  if (!name) return std::unexpected(name.error());
+  auto name = MV_TRY(validate_folder_name(requested_name));
   auto& folders = vault.unlocked.index.folders;
   if (parent && find_folder(folders, *parent) == nullptr) return fail(msg::targetGone);
-  if (name_taken(folders, *name, parent)) return fail(msg::folderExists);
+  if (name_taken(folders, name, parent)) return fail(msg::folderExists);
   auto id = new_id();
   // Without random bytes there is no id, and nothing has been written yet.
   if (!id) return fail(msg::saveFail);
 
-  folders.push_back({std::move(*id), std::move(*name), parent, now_secs()});
+  folders.push_back({std::move(*id), std::move(name), parent, now_secs()});
   if (auto saved = save_index(vault); !saved) {
     folders.pop_back();
     return std::unexpected(saved.error());

@@ -185,7 +185,7 @@ int main() {
   stop_on_termination_signals();
   auto session = Session::open();
   if (!session) {
-    std::cerr << session.error() << '\n';
+    std::cerr << session.error().text() << '\n';
     return 1;
   }
   RunnerQueue queue(**session, write_line);

@@ -113,7 +113,7 @@ void RunnerQueue::run_turns(Request first) {
 void RunnerQueue::start(Request request, std::shared_ptr<Handoff> handoff) {
   const bool in_turn = request.refusal || waits_for_the_lock(request.cmd);
   if (request.refusal) {
-    const CommandOutcome refused = std::unexpected(*request.refusal);
+    const CommandOutcome refused = base::fail(*request.refusal);
     return answered(request, refused, in_turn, handoff);
   }
   Watch::Report report;
@@ -174,7 +174,7 @@ void RunnerQueue::abandon_waiting() {
     idle_.wait(lock, [&] { return unanswered_ == dropped.size(); });
     unanswered_ = 0;
   }
-  const CommandOutcome closing = std::unexpected(std::string(kClosingText));
+  const CommandOutcome closing = base::fail(kClosingText);
   for (const auto& request : dropped) write(answer_line(request.has_id ? &request.id : nullptr, closing));
 }
 
