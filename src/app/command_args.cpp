@@ -21,16 +21,16 @@ Result<CommandArgs> CommandArgs::decode(std::string_view command, std::span<cons
   out.values_.reserve(specs.size());
   if (!specs.empty() && !args.is_object() && !args.is_null())
     return fail("invalid args for command `" + std::string(command) + "`: expected a JSON object");
-  for (const ArgSpec& spec : specs) {
+  for (const ArgSpec& wanted : specs) {
     nlohmann::json* value = nullptr;
     if (args.is_object()) {
-      const auto it = args.find(spec.name);
+      const auto it = args.find(wanted.name);
       if (it != args.end()) value = &*it;
     }
-    switch (spec.type) {
+    switch (wanted.type) {
       case ArgType::text:
-        if (value == nullptr) return fail(decoding_error(command, spec.name, "missing required key"));
-        if (!value->is_string()) return fail(decoding_error(command, spec.name, "expected a string"));
+        if (value == nullptr) return fail(decoding_error(command, wanted.name, "missing required key"));
+        if (!value->is_string()) return fail(decoding_error(command, wanted.name, "expected a string"));
         out.values_.emplace_back(SecretString(std::move(value->get_ref<std::string&>())));
         break;
       case ArgType::text_or_null:
@@ -39,16 +39,16 @@ Result<CommandArgs> CommandArgs::decode(std::string_view command, std::span<cons
         } else if (value->is_string()) {
           out.values_.emplace_back(std::optional<std::string>(std::move(value->get_ref<std::string&>())));
         } else {
-          return fail(decoding_error(command, spec.name, "expected a string or null"));
+          return fail(decoding_error(command, wanted.name, "expected a string or null"));
         }
         break;
       case ArgType::text_list: {
-        if (value == nullptr) return fail(decoding_error(command, spec.name, "missing required key"));
-        if (!value->is_array()) return fail(decoding_error(command, spec.name, "expected an array of strings"));
+        if (value == nullptr) return fail(decoding_error(command, wanted.name, "missing required key"));
+        if (!value->is_array()) return fail(decoding_error(command, wanted.name, "expected an array of strings"));
         std::vector<std::string> list;
         list.reserve(value->size());
         for (auto& item : *value) {
-          if (!item.is_string()) return fail(decoding_error(command, spec.name, "expected an array of strings"));
+          if (!item.is_string()) return fail(decoding_error(command, wanted.name, "expected an array of strings"));
           list.push_back(std::move(item.get_ref<std::string&>()));
         }
         out.values_.emplace_back(std::move(list));

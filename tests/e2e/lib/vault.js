@@ -3,7 +3,7 @@
 // and ways to find and wait for what the page shows.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { deflateSync } from "node:zlib";
 
@@ -12,6 +12,19 @@ import { By, until as seleniumUntil } from "selenium-webdriver";
 import { dragSourceBinary, sleep, startApp, waitFor, x } from "./app.js";
 
 export const vaultKey = "Correct Horse battery";
+
+// A file hidden and opened from the vault: its decrypted copy's path.
+export async function openACopy(app) {
+  const note = join(app.dirs.files, "note.txt");
+  writeFileSync(note, "private words\n");
+  const hidden = await app.invoke("hide_file", { path: note });
+  assert.ok(hidden.ok, JSON.stringify(hidden));
+  assert.deepEqual(await app.invoke("open_file", { id: hidden.ok.id }), { ok: null });
+  const temp = join(app.dirs.runtime, "Marrowvale");
+  const copies = readdirSync(temp, { recursive: true }).filter((p) => p.endsWith("note.txt"));
+  assert.equal(copies.length, 1, "open_file left its copy in the temporary folder");
+  return join(temp, copies[0]);
+}
 
 // A solid-colour PNG, so that the backend has a real picture to decode.
 const crcTable = Array.from({ length: 256 }, (_, n) => {

@@ -1,10 +1,11 @@
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 
 import { exists, startApp, startAppAlone, until } from "../lib/app.js";
 import { quietDesktop } from "../lib/desktop.js";
+import { openACopy } from "../lib/vault.js";
 
 // What open_file leaves behind: a decrypted copy in the temporary folder.
 function leaveOpenedCopy(app) {
@@ -54,14 +55,8 @@ test("SIGTERM while a file is open locks the vault and removes its decrypted cop
   const app = await startApp("sigterm", { env: desktop.env });
   try {
     assert.deepEqual(await app.invoke("create_vault", { key: "uma chave longa o bastante" }), { ok: null });
-    const note = join(app.dirs.files, "note.txt");
-    writeFileSync(note, "private words\n");
-    const hidden = await app.invoke("hide_file", { path: note });
-    assert.ok(hidden.ok, JSON.stringify(hidden));
-    assert.deepEqual(await app.invoke("open_file", { id: hidden.ok.id }), { ok: null });
+    await openACopy(app);
     const temp = join(app.dirs.runtime, "Marrowvale");
-    const copies = readdirSync(temp, { recursive: true }).filter((p) => p.endsWith("note.txt"));
-    assert.equal(copies.length, 1, "open_file left its copy in the temporary folder");
 
     process.kill(app.pid, "SIGTERM");
     await until("the process to end", () => !app.running(), 15000);

@@ -2,7 +2,7 @@
 // a window or a runner beside the process that holds the vault refuses every
 // command and leaves the holder's opened copies alone.
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 
@@ -11,7 +11,7 @@ import { By } from "selenium-webdriver";
 import { makeDirs, startApp, until, waitFor, x } from "../lib/app.js";
 import { quietDesktop, startDesktop } from "../lib/desktop.js";
 import { startRunner } from "../lib/runner.js";
-import { dragSource } from "../lib/vault.js";
+import { dragSource, openACopy } from "../lib/vault.js";
 
 const key = "uma chave longa o bastante";
 const refusal = "O Marrowvale já está aberto em outra janela ou programa.";
@@ -34,19 +34,6 @@ const above = async (upper, lower) => {
   const order = await stacking();
   return order.indexOf(Number(upper)) > order.indexOf(Number(lower));
 };
-
-// A file hidden and opened from the vault: its decrypted copy's path.
-async function openACopy(app) {
-  const note = join(app.dirs.files, "note.txt");
-  writeFileSync(note, "private words\n");
-  const hidden = await app.invoke("hide_file", { path: note });
-  assert.ok(hidden.ok, JSON.stringify(hidden));
-  assert.deepEqual(await app.invoke("open_file", { id: hidden.ok.id }), { ok: null });
-  const temp = join(app.dirs.runtime, "Marrowvale");
-  const copies = readdirSync(temp, { recursive: true }).filter((p) => p.endsWith("note.txt"));
-  assert.equal(copies.length, 1, "open_file left its copy in the temporary folder");
-  return join(temp, copies[0]);
-}
 
 test("a second start brings the first window to the front, opens no window of its own and leaves the opened copy", async () => {
   const desktop = await startDesktop();
