@@ -1,6 +1,8 @@
 #include "app/thread_pool.h"
 #include "app/layer.h"
 
+#include "platform/thread_signals.h"
+
 namespace mv::app {
 
 ThreadPool::ThreadPool(std::size_t workers) {
@@ -23,6 +25,7 @@ void ThreadPool::submit(std::function<void()> task) {
 }
 
 void ThreadPool::work(const std::stop_token& stop) {
+  platform::keep_process_signals_away();
   for (;;) {
     std::function<void()> task;
     {

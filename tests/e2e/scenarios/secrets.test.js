@@ -1,7 +1,9 @@
 import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
+import { promisify } from "node:util";
 
 import { By, until as seleniumUntil } from "selenium-webdriver";
 
@@ -21,6 +23,13 @@ test("after lock no process of the app holds the key text, the master key, a fil
   const key = "Quokka-zircon-Lantern-5102-unique";
   const vault = join(app.dirs.data, "com.ostrinaworks.app", "vault");
   const probe = async (pid) => JSON.parse(await x(secretProbeBinary, pid, vault, key));
+  // Which mappings hold what a probe found (a thread's stack, the heap), for
+  // the failure's report; the probe names only the needle and its address.
+  const whereFound = async (pid) => {
+    const env = { ...process.env, MV_SHOW_NEEDLES: "1" };
+    const { stderr } = await promisify(execFile)(secretProbeBinary, [String(pid), vault, key], { env });
+    return stderr;
+  };
   // Runs a command in the page but brings back only `pick` of its answer (or
   // whether it succeeded), never the names in it: what WebDriver carries back
   // to the test stays behind in buffers of the window's process that only the
@@ -84,7 +93,9 @@ test("after lock no process of the app holds the key text, the master key, a fil
     assert.ok(helpers.some((c) => c.name.startsWith("WebKitWebProc")), "a web process to search");
     assert.ok(helpers.some((c) => c.name.startsWith("WebKitNetwork")), "a network process to search");
     for (const helper of helpers) {
-      assert.deepEqual((await probe(helper.pid)).found, [], `${helper.name} (${helper.pid})`);
+      const left = (await probe(helper.pid)).found;
+      if (left.length > 0) t.diagnostic(await whereFound(helper.pid));
+      assert.deepEqual(left, [], `${helper.name} (${helper.pid})`);
     }
     // The web engine turns each message from the page into script values of a
     // context of its own in this process, and drops that context (and the key
@@ -94,6 +105,7 @@ test("after lock no process of the app holds the key text, the master key, a fil
       ({ found } = await probe(app.pid));
       if (found.length === 0 || Date.now() > end) break;
     }
+    if (found.length > 0) t.diagnostic(await whereFound(app.pid));
     assert.deepEqual(found, [], "the window's process");
   } finally {
     await app.stop();
