@@ -39,7 +39,7 @@ describe("message tables", () => {
 
   test("the Portuguese error texts are the backend's messages, letter for letter", () => {
     const backend = backendCatalogue();
-    expect(backend.size).toBe(40);
+    expect(backend.size).toBe(42);
     expect(Object.fromEntries(backend)).toEqual(pt.errors);
   });
 });

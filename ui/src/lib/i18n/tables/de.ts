@@ -223,5 +223,7 @@ export const de: Messages = {
     blobPresent: "Die geschützte Datei ist noch im Tresor.",
     filesMissing: "Der Ordner der geschützten Dateien ist nicht im Tresor.",
     alreadyOpen: "Marrowvale ist bereits in einem anderen Fenster oder Programm geöffnet.",
+    wrongCode: "Falscher Wiederherstellungscode.",
+    noRecovery: "Dieser Tresor hat keinen Wiederherstellungsschlüssel.",
   },
 };

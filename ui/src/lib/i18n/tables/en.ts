@@ -219,5 +219,7 @@ export const en: Messages = {
     blobPresent: "The protected file is still in the vault.",
     filesMissing: "The folder of the protected files is not in the vault.",
     alreadyOpen: "Marrowvale is already open in another window or program.",
+    wrongCode: "Incorrect recovery code.",
+    noRecovery: "This vault has no recovery key.",
   },
 };

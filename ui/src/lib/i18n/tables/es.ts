@@ -221,5 +221,7 @@ export const es: Messages = {
     blobPresent: "El archivo protegido sigue en la caja fuerte.",
     filesMissing: "La carpeta de los archivos protegidos no está en la caja fuerte.",
     alreadyOpen: "Marrowvale ya está abierto en otra ventana o programa.",
+    wrongCode: "Código de recuperación incorrecto.",
+    noRecovery: "Esta bóveda no tiene una clave de recuperación.",
   },
 };

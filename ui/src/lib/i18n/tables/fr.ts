@@ -222,5 +222,7 @@ export const fr: Messages = {
     blobPresent: "Le fichier protégé est toujours dans le coffre.",
     filesMissing: "Le dossier des fichiers protégés n'est pas dans le coffre.",
     alreadyOpen: "Marrowvale est déjà ouvert dans une autre fenêtre ou un autre programme.",
+    wrongCode: "Code de récupération incorrect.",
+    noRecovery: "Ce coffre n'a pas de clé de récupération.",
   },
 };

@@ -222,5 +222,7 @@ export const it: Messages = {
     blobPresent: "Il file protetto è ancora nella cassaforte.",
     filesMissing: "La cartella dei file protetti non è nella cassaforte.",
     alreadyOpen: "Marrowvale è già aperto in un'altra finestra o in un altro programma.",
+    wrongCode: "Codice di recupero errato.",
+    noRecovery: "Questa cassaforte non ha una chiave di recupero.",
   },
 };

@@ -221,5 +221,7 @@ export const pt: Messages = {
     blobPresent: "O arquivo protegido ainda está no cofre.",
     filesMissing: "A pasta dos arquivos protegidos não está no cofre.",
     alreadyOpen: "O Marrowvale já está aberto em outra janela ou programa.",
+    wrongCode: "Código de recuperação incorreto.",
+    noRecovery: "Este cofre não tem uma chave de recuperação.",
   },
 };

@@ -1,0 +1,105 @@
+#include "library/recovery.h"
+
+#include <cerrno>
+
+#include "base/messages.h"
+#include "base/text.h"
+#include "format/crypto.h"
+#include "format/header.h"
+#include "format/index.h"
+#include "format/recovery_code.h"
+#include "format/recovery_file.h"
+#include "library/key_change.h"
+#include "library/layer.h"
+#include "platform/durable_files.h"
+#include "platform/file_syscalls.h"
+
+namespace mv::library {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path recovery_path(const fs::path& vault_dir) { return vault_dir / kRecoveryFileName; }
+
+// The recovery file's record, or "no recovery key" when there is none.
+Result<RecoveryFile> read_recovery_file(const fs::path& vault_dir) {
+  auto text = read_whole_file(recovery_path(vault_dir), kRecoveryMaxBytes);
+  if (!text) {
+    if (text.error() == std::errc::no_such_file_or_directory) return fail(msg::noRecovery);
+    return fail(msg::io, text.error(), "read_whole_file");
+  }
+  auto file = parse_recovery_file(text->view());
+  if (!file) return fail(msg::corrupt);
+  return *file;
+}
+
+}  // namespace
+
+Result<SecretString> create_recovery_key(const OpenVault& vault) {
+  auto code = new_recovery_code();
+  if (!code) return fail(msg::deriveFail);
+  auto symbols = normalize_recovery_code(code->view());
+  if (!symbols) return fail(msg::deriveFail);
+  auto file = MV_TRY(wrap_for_recovery(vault.unlocked.master_key, *symbols, now_secs()));
+  const std::string text = serialize_recovery_file(file);
+  MV_TRY(or_fail(write_atomic(recovery_path(vault.vault_dir), as_bytes(text)), msg::io, "write_atomic"));
+  return std::move(*code);
+}
+
+Status remove_recovery_key(const OpenVault& vault) {
+  const fs::path path = recovery_path(vault.vault_dir);
+  if (auto removed = remove_file(path); !removed) {
+    if (removed.error() == std::errc::no_such_file_or_directory) return fail(msg::noRecovery);
+    return fail(msg::io, removed.error(), "remove_file");
+  }
+  if (auto synced = sync_directory(vault.vault_dir); !synced && !sync_unsupported(synced.error()))
+    return fail(msg::io, synced.error(), "sync_directory");
+  return {};
+}
+
+Result<RecoveryKeyStatus> recovery_key_status(const OpenVault& vault) {
+  auto file = read_recovery_file(vault.vault_dir);
+  if (file) return RecoveryKeyStatus{true, file->created};
+  if (file.error().text() == msg::noRecovery) return RecoveryKeyStatus{};
+  // A file that cannot be read is still there: a new code replaces it.
+  if (file.error().text() == msg::corrupt) return RecoveryKeyStatus{true, 0};
+  return std::unexpected(file.error());
+}
+
+Status recover_with_code(VaultState& state, SecretString& code, SecretString& new_key) {
+  struct WipeOnExit {
+    SecretString& a;
+    SecretString& b;
+    ~WipeOnExit() {
+      a.clear();
+      b.clear();
+    }
+  } wipe_texts{code, new_key};
+
+  // The header as it stands, read once: it goes back if the new one lands
+  // but cannot be made durable.
+  auto before = read_whole_file(state.vault_dir / kHeaderFileName, kHeaderMaxBytes);
+  if (!before) return fail(msg::noVault);
+  if (count_scalars(new_key.view()) < kMinKeyScalars) return fail(msg::minKey);
+
+  auto file = MV_TRY(read_recovery_file(state.vault_dir));
+  auto symbols = normalize_recovery_code(code.view());
+  code.clear();
+  if (!symbols) return fail(msg::wrongCode);
+  auto master = MV_TRY(unwrap_recovery(file, *symbols));
+  symbols->clear();
+
+  // A recovery file that belongs to some other vault opens some other master
+  // key: writing a header for it would leave this vault's files under a key
+  // nobody holds. This vault's index opens only with its own.
+  auto index = load_index(state.vault_dir, master);
+  if (!index) return fail(msg::wrongCode);
+
+  MV_TRY(replace_header(state.vault_dir, master, new_key, *before));
+  state.unlocked.emplace();
+  state.unlocked->index = std::move(*index);
+  state.unlocked->master_key = master;
+  return {};
+}
+
+}  // namespace mv::library
