@@ -42,8 +42,24 @@ Result<SecretString> create_recovery_key(const OpenVault& vault) {
   if (!symbols) return fail(msg::deriveFail);
   auto file = MV_TRY(wrap_for_recovery(vault.unlocked.master_key, *symbols, now_secs()));
   const std::string text = serialize_recovery_file(file);
-  MV_TRY(or_fail(write_atomic(recovery_path(vault.vault_dir), as_bytes(text)), msg::io, "write_atomic"));
-  return std::move(*code);
+  const fs::path path = recovery_path(vault.vault_dir);
+
+  // The file as it stands: it goes back if the new one lands but cannot be
+  // made durable, so that a refused answer leaves the earlier code working.
+  auto before = read_whole_file(path, kRecoveryMaxBytes);
+  if (!before && before.error() != std::errc::no_such_file_or_directory)
+    return fail(msg::io, before.error(), "read_whole_file");
+
+  auto written = write_atomic(path, as_bytes(text));
+  if (written) return std::move(*code);
+  const bool put_back =
+      before ? write_atomic(path, before->span()).has_value() : (remove_file(path) || !path_exists(path));
+  if (put_back) return fail(msg::io, written.error(), "write_atomic");
+  // That failed too: the file on the disk decides which code opens the vault,
+  // and the answer must name it.
+  auto on_disk = read_whole_file(path, kRecoveryMaxBytes);
+  if (on_disk && on_disk->view() == text) return std::move(*code);
+  return fail(msg::io, written.error(), "write_atomic");
 }
 
 Status remove_recovery_key(const OpenVault& vault) {

@@ -13,7 +13,9 @@ namespace mv::library {
 
 // Draws a new code, wraps the open vault's master key under it and replaces
 // "recovery.json" through its transient name. The code is the answer; an
-// earlier code stops working.
+// earlier code stops working. A refusal leaves the earlier code (or none)
+// working: a new file that landed but could not be made durable is put back,
+// and one that could not be put back either is a success.
 Result<SecretString> create_recovery_key(const OpenVault& vault);
 
 // Removes "recovery.json" (and makes that durable): no code opens the vault

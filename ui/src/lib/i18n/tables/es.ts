@@ -222,6 +222,6 @@ export const es: Messages = {
     filesMissing: "La carpeta de los archivos protegidos no está en la caja fuerte.",
     alreadyOpen: "Marrowvale ya está abierto en otra ventana o programa.",
     wrongCode: "Código de recuperación incorrecto.",
-    noRecovery: "Esta bóveda no tiene una clave de recuperación.",
+    noRecovery: "Esta caja fuerte no tiene una clave de recuperación.",
   },
 };
