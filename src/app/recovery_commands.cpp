@@ -1,5 +1,5 @@
-// create_recovery_key, remove_recovery_key, recovery_key_status and
-// recover_with_code: a second way into the vault for a forgotten key.
+// create_recovery_key, save_recovery_code, remove_recovery_key,
+// recovery_key_status and recover_with_code: a second way into the vault for a forgotten key.
 #include <string>
 
 #include "app/command_arguments.h"
@@ -32,6 +32,10 @@ CommandOutcome cmd_recovery_key_status(OpenVault& vault, CommandArgs&, Watch&) {
 
 CommandOutcome cmd_recover_with_code(VaultState& state, CommandArgs& args) {
   return null_or_message(recover_with_code(state, args.text(arg::code), args.text(arg::new_key)));
+}
+
+CommandOutcome cmd_save_recovery_code(OpenVault& vault, CommandArgs& args, Watch&) {
+  return null_or_message(save_recovery_code(vault, args.text(arg::code), args.text(arg::dest).str()));
 }
 
 }  // namespace mv::app

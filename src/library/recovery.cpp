@@ -9,6 +9,7 @@
 #include "format/index.h"
 #include "format/recovery_code.h"
 #include "format/recovery_file.h"
+#include "library/header_copy.h"
 #include "library/key_change.h"
 #include "library/layer.h"
 #include "platform/durable_files.h"
@@ -116,6 +117,22 @@ Status recover_with_code(VaultState& state, SecretString& code, SecretString& ne
   state.unlocked->index = std::move(*index);
   state.unlocked->master_key = master;
   return {};
+}
+
+Status save_recovery_code(const OpenVault& vault, SecretString& code, const fs::path& dest) {
+  auto symbols = normalize_recovery_code(code.view());
+  code.clear();
+  if (!symbols) return fail(msg::wrongCode);
+  std::string text;
+  // Reserved up front so the buffer never moves and leaves a copy behind.
+  text.reserve(kRecoverySymbols + kRecoveryGroups + 1);
+  for (std::size_t at = 0; at < kRecoverySymbols; ++at) {
+    if (at > 0 && at % kRecoveryGroupSize == 0) text.push_back('-');
+    text.push_back(symbols->view()[at]);
+  }
+  text.push_back('\n');
+  const SecretString shown(std::move(text));
+  return write_copy_outside(vault, dest, as_bytes(shown.view()));
 }
 
 }  // namespace mv::library

@@ -3,6 +3,7 @@
 // lost the key that opens it. The code is shown once and never stored; only
 // the master key wrapped under it is, in "recovery.json".
 #include <cstdint>
+#include <filesystem>
 
 #include "base/result.h"
 #include "base/secure.h"
@@ -34,5 +35,11 @@ Result<RecoveryKeyStatus> recovery_key_status(const OpenVault& vault);
 // opens, never neither) and leaves the vault unlocked. "recovery.json" is not
 // touched, so the code keeps working. Both texts are wiped in every outcome.
 Status recover_with_code(VaultState& state, SecretString& code, SecretString& new_key);
+
+// Writes a code the user asks to keep as a file to `dest`, as an exported
+// header is written: the code as shown (groups joined by dashes) and a line
+// end. Only the shape of the code is checked ("wrong code" otherwise), so
+// that a mistyped one is never saved. The code text is wiped in every outcome.
+Status save_recovery_code(const OpenVault& vault, SecretString& code, const std::filesystem::path& dest);
 
 }  // namespace mv::library

@@ -232,6 +232,41 @@ TEST(Recovery, APlantedOrDamagedRecoveryFileOpensNothing) {
   EXPECT_TRUE(runner.call("recover_with_code", {{"code", code}, {"new", kNew}}).ok);
 }
 
+// The code kept as a file, where the user chose, as an exported header is:
+// exactly the code as shown; a mistyped code or a place inside the vault is refused.
+TEST(Recovery, ACodeIsSavedAsAFileOnlyAsShownAndOutsideTheVault) {
+  test::TempDir home;
+  test::Runner runner(home.path());
+  ASSERT_TRUE(runner.call("create_vault", {{"key", kOld}}).ok);
+  const std::string code = runner.call("create_recovery_key").value.get<std::string>();
+  const struct {
+    std::string code;
+    fs::path dest;
+    std::string_view answer;  // empty: saved
+  } cases[] = {
+      {code, home / "recovery code.txt", ""},
+      {retyped(code), home / "retyped.txt", ""},
+      {code.substr(1), home / "short.txt", msg::wrongCode},
+      {code, runner.vault_dir() / "code.txt", msg::badDest},
+      {code, runner.temp_dir() / "code.txt", msg::badDest},
+      {code, home / "no such folder" / "code.txt", msg::cantSave},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dest.string());
+    const auto saved = runner.call("save_recovery_code", {{"code", c.code}, {"dest", c.dest.string()}});
+    EXPECT_EQ(saved.message(), c.answer);
+    if (c.answer.empty()) {
+      EXPECT_EQ(test::read_text(c.dest), code + "\n");
+      EXPECT_EQ(fs::status(c.dest).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    } else {
+      EXPECT_FALSE(fs::exists(c.dest));
+    }
+  }
+  ASSERT_TRUE(runner.call("lock").ok);
+  EXPECT_EQ(runner.call("save_recovery_code", {{"code", code}, {"dest", (home / "locked.txt").string()}}).message(),
+            msg::locked);
+}
+
 TEST(Recovery, NoCodeOrKeyTextRemainsInTheProcessAfterLock) {
 #ifdef MARROWVALE_SANITIZED
   GTEST_SKIP() << "sanitizer builds keep freed blocks in quarantine instead of wiping them";
@@ -244,6 +279,7 @@ TEST(Recovery, NoCodeOrKeyTextRemainsInTheProcessAfterLock) {
   ASSERT_TRUE(runner.call("create_vault", {{"key", first}}).ok);
   const std::string replaced = runner.call("create_recovery_key").value.get<std::string>();
   const std::string code = runner.call("create_recovery_key").value.get<std::string>();
+  ASSERT_TRUE(runner.call("save_recovery_code", {{"code", code}, {"dest", (home / "code.txt").string()}}).ok);
   ASSERT_TRUE(runner.call("lock").ok);
   EXPECT_EQ(runner.call("recover_with_code", {{"code", replaced}, {"new", refused}}).message(), msg::wrongCode);
   EXPECT_EQ(runner.call("recover_with_code", {{"code", code}, {"new", "short"}}).message(), msg::minKey);
