@@ -22,7 +22,7 @@ function backendCatalogue(): Map<string, string> {
 describe("message tables", () => {
   test("every language has every key of the Portuguese table, with text in it", () => {
     const keys = Object.keys(pt).sort();
-    expect(keys).toHaveLength(177); // 176 keys and the `errors` group
+    expect(keys).toHaveLength(202); // 201 keys and the `errors` group
     for (const { code } of languages) {
       const table = tables[code];
       expect(Object.keys(table).sort(), code).toEqual(keys);
