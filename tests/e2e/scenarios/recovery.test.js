@@ -55,6 +55,7 @@ test("a recovery code made in the preferences opens the vault with a new key aft
     const [next, confirm] = await d.findElements(By.css(".auth-form input[type=password]"));
     await next.sendKeys(newKey);
     await confirm.sendKeys(newKey);
+    await app.shot("recovery-forgot-key");
     await (await d.findElement(button("Open with the new key"))).click();
     await waitText(d, "note.txt", 30000);
     await app.shot("recovery-opened");

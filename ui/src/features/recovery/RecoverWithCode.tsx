@@ -35,7 +35,7 @@ export function RecoverWithCode({ onBack, onUnlocked }: { onBack(): void; onUnlo
   return (
     <>
       <p className="auth-lead">{t.recoverLead}</p>
-      <form className="auth-form" noValidate onSubmit={submit}>
+      <form className="auth-form recover-form" noValidate onSubmit={submit}>
         <label className="field-label" htmlFor={`${id}-code`}>
           {t.recoveryCode}
         </label>
