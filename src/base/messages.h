@@ -53,6 +53,8 @@ inline constexpr std::string_view cancelled = "A operação foi cancelada. Nada 
 inline constexpr std::string_view blobPresent = "O arquivo protegido ainda está no cofre.";
 inline constexpr std::string_view filesMissing = "A pasta dos arquivos protegidos não está no cofre.";
 inline constexpr std::string_view alreadyOpen = "O Marrowvale já está aberto em outra janela ou programa.";
+inline constexpr std::string_view wrongCode = "Código de recuperação incorreto.";
+inline constexpr std::string_view noRecovery = "Este cofre não tem uma chave de recuperação.";
 
 struct CatalogueEntry {
   std::string_view key;
@@ -61,7 +63,7 @@ struct CatalogueEntry {
 
 // In the order of the page's `errors` table.
 // clang-format off
-inline constexpr std::array<CatalogueEntry, 40> catalogue{{
+inline constexpr std::array<CatalogueEntry, 42> catalogue{{
     {"browser", browser},         {"io", io},
     {"locked", locked},           {"exists", exists},
     {"minKey", minKey},           {"createFail", createFail},
@@ -84,6 +86,8 @@ inline constexpr std::array<CatalogueEntry, 40> catalogue{{
     {"blobPresent", blobPresent},
     {"filesMissing", filesMissing},
     {"alreadyOpen", alreadyOpen},
+    {"wrongCode", wrongCode},
+    {"noRecovery", noRecovery},
 }};
 // clang-format on
 
