@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "format/crypto.h"
 #include "format/header.h"
+#include "support/header_files.h"
 #include "support/hex.h"
 #include "support/process_memory.h"
 #include "support/runner.h"
@@ -25,24 +26,8 @@ using nlohmann::json;
 constexpr const char* kOld = "a chave de antes";
 constexpr const char* kNew = "uma chave nova, 2";
 
-// Every file of the vault but the header, by name: what a key change must not touch.
-std::map<std::string, std::string> all_but_header(const fs::path& vault_dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& item : fs::recursive_directory_iterator(vault_dir)) {
-    if (!item.is_regular_file() || item.path().filename() == kHeaderFileName) continue;
-    files[fs::relative(item.path(), vault_dir).string()] = test::read_text(item.path());
-  }
-  return files;
-}
-
-Header header_of(const fs::path& vault_dir) {
-  const auto text = test::read_text(vault_dir / kHeaderFileName);
-  const auto header = parse_header(text);
-  EXPECT_TRUE(header);
-  // Only the values change: the layout is the one the header has always had.
-  EXPECT_EQ(serialize_header(*header), text);
-  return header.value_or(Header{});
-}
+using test::all_but_header;
+using test::header_of;
 
 TEST(KeyChange, RefusedCallsAnswerInOrderAndChangeNothing) {
   test::TempDir home;

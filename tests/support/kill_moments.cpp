@@ -1,0 +1,29 @@
+#include "support/kill_moments.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
+namespace mv::test {
+
+std::vector<std::chrono::microseconds> kill_moments(std::chrono::microseconds length, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  const char* runs_text = std::getenv("MV_CRASH_RUNS");
+  const int runs = runs_text ? std::max(1, std::atoi(runs_text)) : 24;
+  std::vector<std::chrono::microseconds> moments;
+  const auto span = length * 6 / 5 + std::chrono::microseconds(200);
+  for (int i = 0; i < runs; ++i) moments.push_back(span * i / runs);
+  std::shuffle(moments.begin(), moments.end(), rng);
+  return moments;
+}
+
+KeyThatOpens unlock_with_either(Runner& runner, const char* old_key, const char* new_key) {
+  if (runner.call("unlock", {{"key", old_key}}).ok) return KeyThatOpens::old_key;
+  const auto with_new = runner.call("unlock", {{"key", new_key}});
+  EXPECT_TRUE(with_new.ok) << "neither key opens the vault: " << with_new.message();
+  return with_new.ok ? KeyThatOpens::new_key : KeyThatOpens::neither;
+}
+
+}  // namespace mv::test
