@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/layer.h"
-#include "support/kill_moments.h"
+#include "support/crash_runs.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 #include "support/vault_copy.h"
@@ -15,7 +15,6 @@
 namespace mv::app {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr const char* kOld = "crash test key";
 constexpr const char* kNew = "the key after the crash";
 
@@ -24,10 +23,7 @@ TEST(CrashSafety, ChangeKeyKilledAnywhereLeavesOneKeyWorking) {
   {
     test::Runner runner(templ.path());
     ASSERT_TRUE(runner.call("create_vault", {{"key", kOld}}).ok);
-    test::write_text(templ / "a.txt", "first");
-    test::write_text(templ / "b.txt", std::string(3 << 20, 'b'));
-    for (const char* name : {"a.txt", "b.txt"})
-      ASSERT_TRUE(runner.call("hide_file", {{"path", (templ / name).string()}}).ok);
+    ASSERT_NO_FATAL_FAILURE(test::hide_two_files(runner, templ));
   }
   std::chrono::microseconds length{};
   {
@@ -35,9 +31,7 @@ TEST(CrashSafety, ChangeKeyKilledAnywhereLeavesOneKeyWorking) {
     test::copy_vault_data(templ, home);
     test::Runner runner(home.path());
     ASSERT_TRUE(runner.call("unlock", {{"key", kOld}}).ok);
-    const auto start = Clock::now();
-    ASSERT_TRUE(runner.call("change_key", {{"old", kOld}, {"new", kNew}}).ok);
-    length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    ASSERT_NO_FATAL_FAILURE(test::time_of_call(runner, "change_key", {{"old", kOld}, {"new", kNew}}, length));
   }
   // Evenly over the calibrated length and a little past it, in shuffled order.
   const auto moments = test::kill_moments(length, 17);

@@ -1,4 +1,4 @@
-#include "support/kill_moments.h"
+#include "support/crash_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,24 @@
 #include <random>
 
 namespace mv::test {
+
+void hide_two_files(Runner& runner, const TempDir& templ) {
+  write_text(templ / "a.txt", "first");
+  write_text(templ / "b.txt", std::string(3 << 20, 'b'));
+  for (const char* name : {"a.txt", "b.txt"}) {
+    const auto hidden = runner.call("hide_file", {{"path", (templ / name).string()}});
+    ASSERT_TRUE(hidden.ok) << name << ": " << hidden.message();
+  }
+}
+
+void time_of_call(Runner& runner, const std::string& cmd, const nlohmann::json& args,
+                  std::chrono::microseconds& length) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto answer = runner.call(cmd, args);
+  length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  ASSERT_TRUE(answer.ok) << cmd << ": " << answer.message();
+}
 
 std::vector<std::chrono::microseconds> kill_moments(std::chrono::microseconds length, std::uint32_t seed) {
   std::mt19937 rng(seed);
