@@ -13,7 +13,7 @@
 #include "format/header.h"
 #include "support/header_files.h"
 #include "support/hex.h"
-#include "support/process_memory.h"
+#include "support/left_in_memory.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
@@ -172,17 +172,16 @@ TEST(KeyChange, NeitherKeyTextRemainsInTheProcess) {
 #endif
   test::TempDir home;
   test::Runner runner(home.path());
-  const std::string first = "Orchid-basalt-Quince-5820-first";
-  const std::string refused = "Lantern-fjord-Walnut-1147-refused";
-  const std::string second = "Mosaic-tundra-Pepper-6603-second";
+  const std::string& first = test::kFirstKey;
+  const std::string& refused = test::kRefusedKey;
+  const std::string& second = test::kSecondKey;
   ASSERT_TRUE(runner.call("create_vault", {{"key", first}}).ok);
   EXPECT_EQ(runner.call("change_key", {{"old", refused}, {"new", refused + "x"}}).message(), msg::wrongKey);
   EXPECT_EQ(runner.call("change_key", {{"old", first}, {"new", "short"}}).message(), msg::minKey);
   ASSERT_TRUE(runner.call("change_key", {{"old", first}, {"new", second}}).ok);
   ASSERT_TRUE(runner.call("lock").ok);
   const std::vector<std::string> needles = {first, refused, refused + "x", second};
-  for (const auto& needle : test::needles_in_process(runner.pid(), needles))
-    ADD_FAILURE() << "still in memory: " << needle;
+  test::expect_none_left(runner.pid(), needles);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "format/header.h"
 #include "format/recovery_file.h"
 #include "support/header_files.h"
-#include "support/process_memory.h"
+#include "support/left_in_memory.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
@@ -264,9 +264,9 @@ TEST(Recovery, NoCodeOrKeyTextRemainsInTheProcessAfterLock) {
 #endif
   test::TempDir home;
   test::Runner runner(home.path());
-  const std::string first = "Orchid-basalt-Quince-5820-first";
-  const std::string refused = "Lantern-fjord-Walnut-1147-refused";
-  const std::string second = "Mosaic-tundra-Pepper-6603-second";
+  const std::string& first = test::kFirstKey;
+  const std::string& refused = test::kRefusedKey;
+  const std::string& second = test::kSecondKey;
   ASSERT_TRUE(runner.call("create_vault", {{"key", first}}).ok);
   const std::string replaced = runner.call("create_recovery_key").value.get<std::string>();
   const std::string code = runner.call("create_recovery_key").value.get<std::string>();
@@ -282,8 +282,7 @@ TEST(Recovery, NoCodeOrKeyTextRemainsInTheProcessAfterLock) {
   };
   const std::vector<std::string> needles = {
       first, refused, second, code, symbols_of(code), retyped(code), symbols_of(replaced), replaced};
-  for (const auto& needle : test::needles_in_process(runner.pid(), needles))
-    ADD_FAILURE() << "still in memory: " << needle;
+  test::expect_none_left(runner.pid(), needles);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "app/layer.h"
 #include "support/crash_runs.h"
@@ -40,21 +39,13 @@ TEST(CrashSafety, ChangeKeyKilledAnywhereLeavesOneKeyWorking) {
   for (const auto moment : moments) {
     SCOPED_TRACE(testing::Message() << "killed at " << moment.count() << " us of " << length.count());
     test::TempDir home;
-    test::copy_vault_data(templ, home);
-    {
-      test::Runner runner(home.path());
-      ASSERT_TRUE(runner.call("unlock", {{"key", kOld}}).ok);
-      runner.send("change_key", {{"old", kOld}, {"new", kNew}});
-      std::this_thread::sleep_for(moment);
-      runner.kill();
-    }
+    ASSERT_NO_FATAL_FAILURE(test::kill_during(templ, home, {{"unlock", {{"key", kOld}}}}, "change_key",
+                                              {{"old", kOld}, {"new", kNew}}, moment));
     test::Runner after(home.path());
     const auto opens = test::unlock_with_either(after, kOld, kNew);
     ASSERT_NE(opens, test::KeyThatOpens::neither);
     ++(opens == test::KeyThatOpens::old_key ? old_works : new_works);
-    const auto listing = after.call("list_files");
-    ASSERT_TRUE(listing.ok);
-    EXPECT_EQ(listing.value["files"].size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(test::expect_listed(after, 2));
   }
   RecordProperty("old_works", old_works);
   RecordProperty("new_works", new_works);

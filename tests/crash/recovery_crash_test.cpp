@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "app/layer.h"
 #include "support/crash_runs.h"
@@ -45,20 +44,13 @@ TEST(CrashSafety, RecoveryKilledAnywhereLeavesOneKeyAndTheCodeWorking) {
   for (const auto moment : moments) {
     SCOPED_TRACE(testing::Message() << "killed at " << moment.count() << " us of " << length.count());
     test::TempDir home;
-    test::copy_vault_data(templ, home);
-    {
-      test::Runner runner(home.path());
-      runner.send("recover_with_code", {{"code", code}, {"new", kNew}});
-      std::this_thread::sleep_for(moment);
-      runner.kill();
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        test::kill_during(templ, home, {}, "recover_with_code", {{"code", code}, {"new", kNew}}, moment));
     test::Runner after(home.path());
     const auto opens = test::unlock_with_either(after, kOld, kNew);
     ASSERT_NE(opens, test::KeyThatOpens::neither);
     ++(opens == test::KeyThatOpens::old_key ? old_works : new_works);
-    const auto listing = after.call("list_files");
-    ASSERT_TRUE(listing.ok);
-    EXPECT_EQ(listing.value["files"].size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(test::expect_listed(after, 2));
     ASSERT_TRUE(after.call("lock").ok);
     const auto by_code = after.call("recover_with_code", {{"code", code}, {"new", "the key after that"}});
     EXPECT_TRUE(by_code.ok) << "the code keeps working: " << by_code.message();

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <thread>
+
+#include "support/vault_copy.h"
 
 namespace mv::test {
 
@@ -24,6 +27,26 @@ void time_of_call(Runner& runner, const std::string& cmd, const nlohmann::json& 
   const auto answer = runner.call(cmd, args);
   length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   ASSERT_TRUE(answer.ok) << cmd << ": " << answer.message();
+}
+
+void kill_during(const TempDir& templ, const TempDir& home,
+                 const std::vector<std::pair<std::string, nlohmann::json>>& first, const std::string& cmd,
+                 const nlohmann::json& args, std::chrono::microseconds moment) {
+  copy_vault_data(templ, home);
+  Runner runner(home.path());
+  for (const auto& [name, call_args] : first) {
+    const auto answer = runner.call(name, call_args);
+    ASSERT_TRUE(answer.ok) << name << ": " << answer.message();
+  }
+  runner.send(cmd, args);
+  std::this_thread::sleep_for(moment);
+  runner.kill();
+}
+
+void expect_listed(Runner& runner, std::size_t files) {
+  const auto listing = runner.call("list_files");
+  ASSERT_TRUE(listing.ok) << listing.message();
+  EXPECT_EQ(listing.value["files"].size(), files);
 }
 
 std::vector<std::chrono::microseconds> kill_moments(std::chrono::microseconds length, std::uint32_t seed) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/runner.h"
@@ -20,6 +21,15 @@ void hide_two_files(Runner& runner, const TempDir& templ);
 // succeed (a fatal failure otherwise, for ASSERT_NO_FATAL_FAILURE).
 void time_of_call(Runner& runner, const std::string& cmd, const nlohmann::json& args,
                   std::chrono::microseconds& length);
+
+// On a fresh copy of `templ`'s vault in `home`, a runner makes the `first`
+// calls (each must succeed), is sent `cmd` and is killed `moment` later.
+void kill_during(const TempDir& templ, const TempDir& home,
+                 const std::vector<std::pair<std::string, nlohmann::json>>& first, const std::string& cmd,
+                 const nlohmann::json& args, std::chrono::microseconds moment);
+
+// The unlocked vault of `runner` lists `files` entries.
+void expect_listed(Runner& runner, std::size_t files);
 
 // MV_CRASH_RUNS moments (24 when unset), evenly over `length` and a little past
 // it, in an order shuffled by `seed`.
