@@ -2,14 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/base64.h"
 #include "base/json_writer.h"
 #include "base/messages.h"
 #include "format/crypto.h"
 #include "format/layer.h"
 #include "platform/durable_files.h"
 #include "platform/random.h"
-#include "platform/scratch_memory.h"
 
 namespace mv::format {
 
