@@ -14,16 +14,8 @@ set -euo pipefail
 build=${1:-build}
 files=${2:-1000}
 runs=${3:-7}
-cmd=$(realpath "$build/marrowvale-cmd")
-work=$(mktemp -d "${TMPDIR:-/tmp}/mv-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-vault=$XDG_DATA_HOME/com.ostrinaworks.app/vault
-
-key='correct horse battery staple'
-new_key='a new key for the bench'
-unlock=$(printf '{"cmd":"unlock","args":{"key":"%s"}}' "$key")
+# shellcheck source=bench/cmd_env.sh
+source "$(dirname "$0")/cmd_env.sh"
 mkdir "$work/src"
 for i in $(seq 1 "$files"); do echo "file $i" >"$work/src/f$i.txt"; done
 code=$({

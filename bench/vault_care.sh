@@ -15,16 +15,8 @@ set -euo pipefail
 build=${1:-build}
 size_mib=${2:-1024}
 runs=${3:-7}
-cmd=$(realpath "$build/marrowvale-cmd")
-work=$(mktemp -d "${TMPDIR:-/tmp}/mv-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-vault=$XDG_DATA_HOME/com.ostrinaworks.app/vault
-
-key='correct horse battery staple'
-new_key='a new key for the bench'
-unlock=$(printf '{"cmd":"unlock","args":{"key":"%s"}}' "$key")
+# shellcheck source=bench/cmd_env.sh
+source "$(dirname "$0")/cmd_env.sh"
 printf '{"cmd":"create_vault","args":{"key":"%s"}}\n' "$key" | "$cmd" >/dev/null
 
 echo "hiding ${size_mib} MiB" >&2

@@ -80,6 +80,38 @@ class Object {
   bool first_ = true;
 };
 
+// One object written a member a line, as the stored key files are: two-space
+// indent, LF line ends, no final newline. Members appear in the order named.
+class PrettyObject {
+ public:
+  explicit PrettyObject(std::string& out) : out_(out) { out_ += '{'; }
+  PrettyObject(const PrettyObject&) = delete;
+  PrettyObject& operator=(const PrettyObject&) = delete;
+
+  PrettyObject& string(std::string_view name, std::string_view value) {
+    member(name);
+    json_out::string(out_, value);
+    return *this;
+  }
+  PrettyObject& number(std::string_view name, std::uint64_t value) {
+    member(name);
+    json_out::number(out_, value);
+    return *this;
+  }
+  void close() { out_ += "\n}"; }
+
+ private:
+  void member(std::string_view name) {
+    out_ += first_ ? "\n  " : ",\n  ";
+    first_ = false;
+    json_out::string(out_, name);
+    out_ += ": ";
+  }
+
+  std::string& out_;
+  bool first_ = true;
+};
+
 // `[...]` of `items`, each written by `write_item(out, item)`, commas between.
 template <class Range, class WriteItem>
 void array(std::string& out, const Range& items, WriteItem&& write_item) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,22 @@ class SecretString {
 
  private:
   std::string text_;
+};
+
+// Clears the secret texts it names when its scope ends, on every way out of
+// it: `WipeOnExit wipe_keys{old_key, new_key};`.
+template <class... Secrets>
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(Secrets&... secrets) noexcept : secrets_(secrets...) {}
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+  ~WipeOnExit() {
+    std::apply([](auto&... secret) { (secret.clear(), ...); }, secrets_);
+  }
+
+ private:
+  std::tuple<Secrets&...> secrets_;
 };
 
 }  // namespace mv::base

@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "base/secure.h"
+#include "format/key_wrapping.h"
 #include "format/layer.h"
 
 namespace mv::format {
@@ -18,18 +19,8 @@ inline constexpr std::string_view kHeaderFileName = "vault.json";
 inline constexpr std::uint64_t kHeaderMaxBytes = 64 * 1024;
 inline constexpr std::size_t kMinKeyScalars = 10;
 
-struct KdfParams {
-  std::uint32_t m_cost = 65536;  // KiB
-  std::uint32_t t_cost = 3;      // passes
-  std::uint32_t p_cost = 4;      // lanes
-};
-
-struct Header {
+struct Header : KeyWrapping {
   std::uint32_t version = 1;
-  KdfParams kdf;
-  std::string salt;         // Base64 of 16 bytes
-  std::string nonce;        // Base64 of 12 bytes
-  std::string wrapped_key;  // Base64 of 48 bytes: master key ‖ tag
 };
 
 // The file's exact bytes: pretty JSON, two-space indent, LF, no final newline.
@@ -37,13 +28,6 @@ std::string serialize_header(const Header& header);
 
 // All seven members required, others ignored, numbers within 32 bits.
 std::optional<Header> parse_header(std::string_view json_text);
-
-// True when the parameters are within the bounds this program accepts.
-bool kdf_params_acceptable(const KdfParams& params) noexcept;
-
-// Argon2id, version 0x13, 32-byte output, threads = lanes. Bounds are checked
-// before any work.
-Result<Key32> derive_kek(std::string_view key, std::span<const std::uint8_t> salt, const KdfParams& params);
 
 struct NewVaultKeys {
   Header header;

@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "base/secure.h"
 #include "format/header.h"
+#include "format/key_wrapping.h"
 #include "format/layer.h"
 
 namespace mv::format {
@@ -20,13 +21,9 @@ inline constexpr std::string_view kRecoveryLabel = "marrowvale.recovery.wrap";
 // The file is a few hundred bytes, as a header is.
 inline constexpr std::uint64_t kRecoveryMaxBytes = kHeaderMaxBytes;
 
-struct RecoveryFile {
+struct RecoveryFile : KeyWrapping {
   std::uint32_t version = 1;
   std::uint64_t created = 0;  // seconds since the epoch
-  KdfParams kdf;
-  std::string salt;         // Base64 of 16 bytes
-  std::string nonce;        // Base64 of 12 bytes
-  std::string wrapped_key;  // Base64 of 48 bytes: master key ‖ tag
 };
 
 // Pretty JSON as the header is written: two-space indent, LF, no final newline.

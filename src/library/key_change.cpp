@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "format/crypto.h"
 #include "format/header.h"
+#include "library/guarded_replace.h"
 #include "library/layer.h"
 #include "platform/durable_files.h"
 
@@ -20,23 +21,10 @@ bool same_key(const Key32& a, const Key32& b) noexcept {
   return diff == 0;
 }
 
-// True when "vault.json" on the disk now holds exactly `text`.
-bool header_on_disk_is(const std::filesystem::path& vault_dir, std::string_view text) {
-  auto on_disk = read_whole_file(vault_dir / kHeaderFileName, kHeaderMaxBytes);
-  return on_disk && on_disk->view() == text;
-}
-
 }  // namespace
 
 Status change_key(OpenVault& vault, SecretString& old_key, SecretString& new_key) {
-  struct WipeOnExit {
-    SecretString& a;
-    SecretString& b;
-    ~WipeOnExit() {
-      a.clear();
-      b.clear();
-    }
-  } wipe_keys{old_key, new_key};
+  const WipeOnExit wipe_keys{old_key, new_key};
 
   if (count_scalars(new_key.view()) < kMinKeyScalars) return fail(msg::minKey);
 
@@ -54,20 +42,8 @@ Status change_key(OpenVault& vault, SecretString& old_key, SecretString& new_key
 
 Status replace_header(const std::filesystem::path& vault_dir, const Key32& master, SecretString& new_key,
                       const SecretBytes& before) {
-  auto header = wrap_master_key(master, new_key, msg::deriveFail);
-  if (!header) return std::unexpected(header.error());
-
-  if (auto written = write_header(vault_dir, *header); !written) {
-    // The rename may have happened before the folder sync failed; the answer
-    // says the key did not change, so the old header goes back in place.
-    if (write_atomic(vault_dir / kHeaderFileName, before.span())) return written;
-    // That failed too. The answer must name the key that opens the vault now,
-    // and the header on the disk is what decides it: if the new one stayed,
-    // the change is done.
-    if (header_on_disk_is(vault_dir, serialize_header(*header))) return {};
-    return written;
-  }
-  return {};
+  auto header = MV_TRY(wrap_master_key(master, new_key, msg::deriveFail));
+  return replace_or_put_back(vault_dir / kHeaderFileName, serialize_header(header), &before);
 }
 
 }  // namespace mv::library

@@ -9,6 +9,7 @@
 #include "format/index.h"
 #include "format/recovery_code.h"
 #include "format/recovery_file.h"
+#include "library/guarded_replace.h"
 #include "library/header_copy.h"
 #include "library/key_change.h"
 #include "library/layer.h"
@@ -51,16 +52,8 @@ Result<SecretString> create_recovery_key(const OpenVault& vault) {
   if (!before && before.error() != std::errc::no_such_file_or_directory)
     return fail(msg::io, before.error(), "read_whole_file");
 
-  auto written = write_atomic(path, as_bytes(text));
-  if (written) return std::move(*code);
-  const bool put_back =
-      before ? write_atomic(path, before->span()).has_value() : (remove_file(path) || !path_exists(path));
-  if (put_back) return fail(msg::io, written.error(), "write_atomic");
-  // That failed too: the file on the disk decides which code opens the vault,
-  // and the answer must name it.
-  auto on_disk = read_whole_file(path, kRecoveryMaxBytes);
-  if (on_disk && on_disk->view() == text) return std::move(*code);
-  return fail(msg::io, written.error(), "write_atomic");
+  MV_TRY(replace_or_put_back(path, text, before ? &*before : nullptr));
+  return std::move(*code);
 }
 
 Status remove_recovery_key(const OpenVault& vault) {
@@ -84,14 +77,7 @@ Result<RecoveryKeyStatus> recovery_key_status(const OpenVault& vault) {
 }
 
 Status recover_with_code(VaultState& state, SecretString& code, SecretString& new_key) {
-  struct WipeOnExit {
-    SecretString& a;
-    SecretString& b;
-    ~WipeOnExit() {
-      a.clear();
-      b.clear();
-    }
-  } wipe_texts{code, new_key};
+  const WipeOnExit wipe_texts{code, new_key};
 
   // The header as it stands, read once: it goes back if the new one lands
   // but cannot be made durable.

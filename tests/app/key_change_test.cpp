@@ -11,8 +11,9 @@
 #include "base/messages.h"
 #include "format/crypto.h"
 #include "format/header.h"
+#include "support/header_files.h"
 #include "support/hex.h"
-#include "support/process_memory.h"
+#include "support/left_in_memory.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
@@ -25,24 +26,8 @@ using nlohmann::json;
 constexpr const char* kOld = "a chave de antes";
 constexpr const char* kNew = "uma chave nova, 2";
 
-// Every file of the vault but the header, by name: what a key change must not touch.
-std::map<std::string, std::string> all_but_header(const fs::path& vault_dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& item : fs::recursive_directory_iterator(vault_dir)) {
-    if (!item.is_regular_file() || item.path().filename() == kHeaderFileName) continue;
-    files[fs::relative(item.path(), vault_dir).string()] = test::read_text(item.path());
-  }
-  return files;
-}
-
-Header header_of(const fs::path& vault_dir) {
-  const auto text = test::read_text(vault_dir / kHeaderFileName);
-  const auto header = parse_header(text);
-  EXPECT_TRUE(header);
-  // Only the values change: the layout is the one the header has always had.
-  EXPECT_EQ(serialize_header(*header), text);
-  return header.value_or(Header{});
-}
+using test::all_but_header;
+using test::header_of;
 
 TEST(KeyChange, RefusedCallsAnswerInOrderAndChangeNothing) {
   test::TempDir home;
@@ -187,17 +172,16 @@ TEST(KeyChange, NeitherKeyTextRemainsInTheProcess) {
 #endif
   test::TempDir home;
   test::Runner runner(home.path());
-  const std::string first = "Orchid-basalt-Quince-5820-first";
-  const std::string refused = "Lantern-fjord-Walnut-1147-refused";
-  const std::string second = "Mosaic-tundra-Pepper-6603-second";
+  const std::string& first = test::kFirstKey;
+  const std::string& refused = test::kRefusedKey;
+  const std::string& second = test::kSecondKey;
   ASSERT_TRUE(runner.call("create_vault", {{"key", first}}).ok);
   EXPECT_EQ(runner.call("change_key", {{"old", refused}, {"new", refused + "x"}}).message(), msg::wrongKey);
   EXPECT_EQ(runner.call("change_key", {{"old", first}, {"new", "short"}}).message(), msg::minKey);
   ASSERT_TRUE(runner.call("change_key", {{"old", first}, {"new", second}}).ok);
   ASSERT_TRUE(runner.call("lock").ok);
   const std::vector<std::string> needles = {first, refused, refused + "x", second};
-  for (const auto& needle : test::needles_in_process(runner.pid(), needles))
-    ADD_FAILURE() << "still in memory: " << needle;
+  test::expect_none_left(runner.pid(), needles);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include "base/messages.h"
 #include "format/header.h"
 #include "format/recovery_file.h"
-#include "support/process_memory.h"
+#include "support/header_files.h"
+#include "support/left_in_memory.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
@@ -24,15 +25,7 @@ constexpr const char* kOld = "the key that was forgotten";
 constexpr const char* kNew = "the key chosen after, 7";
 constexpr const char* kThird = "and a third key, 1234";
 
-// Every file of the vault but the header, by name: what a recovery leaves alone.
-std::map<std::string, std::string> all_but_header(const fs::path& vault_dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& item : fs::recursive_directory_iterator(vault_dir)) {
-    if (!item.is_regular_file() || item.path().filename() == kHeaderFileName) continue;
-    files[fs::relative(item.path(), vault_dir).string()] = test::read_text(item.path());
-  }
-  return files;
-}
+using test::all_but_header;
 
 // The code as a user might type it back: lower case, spaces for dashes.
 std::string retyped(std::string code) {
@@ -79,9 +72,7 @@ TEST(Recovery, ACodeOpensTheVaultWithANewKeyAndKeepsWorking) {
   ASSERT_TRUE(recovered.ok) << recovered.message();
   EXPECT_EQ(all_but_header(runner.vault_dir()), untouched) << "only the header is rewritten";
   EXPECT_EQ(runner.call("status").value, "unlocked");
-  const Header header = parse_header(test::read_text(runner.vault_dir() / kHeaderFileName)).value();
-  EXPECT_EQ(serialize_header(header), test::read_text(runner.vault_dir() / kHeaderFileName))
-      << "the header keeps its layout";
+  test::header_of(runner.vault_dir());  // checks that the header keeps its layout
 
   ASSERT_TRUE(runner.call("lock").ok);
   EXPECT_EQ(runner.call("unlock", {{"key", kOld}}).message(), msg::wrongKey);
@@ -273,9 +264,9 @@ TEST(Recovery, NoCodeOrKeyTextRemainsInTheProcessAfterLock) {
 #endif
   test::TempDir home;
   test::Runner runner(home.path());
-  const std::string first = "Orchid-basalt-Quince-5820-first";
-  const std::string refused = "Lantern-fjord-Walnut-1147-refused";
-  const std::string second = "Mosaic-tundra-Pepper-6603-second";
+  const std::string& first = test::kFirstKey;
+  const std::string& refused = test::kRefusedKey;
+  const std::string& second = test::kSecondKey;
   ASSERT_TRUE(runner.call("create_vault", {{"key", first}}).ok);
   const std::string replaced = runner.call("create_recovery_key").value.get<std::string>();
   const std::string code = runner.call("create_recovery_key").value.get<std::string>();
@@ -291,8 +282,7 @@ TEST(Recovery, NoCodeOrKeyTextRemainsInTheProcessAfterLock) {
   };
   const std::vector<std::string> needles = {
       first, refused, second, code, symbols_of(code), retyped(code), symbols_of(replaced), replaced};
-  for (const auto& needle : test::needles_in_process(runner.pid(), needles))
-    ADD_FAILURE() << "still in memory: " << needle;
+  test::expect_none_left(runner.pid(), needles);
 }
 
 }  // namespace

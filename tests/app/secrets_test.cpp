@@ -8,6 +8,7 @@
 #include "format/index.h"
 #include "support/fake_desktop.h"
 #include "support/hex.h"
+#include "support/left_in_memory.h"
 #include "support/pictures.h"
 #include "support/process_memory.h"
 #include "support/runner.h"
@@ -129,7 +130,7 @@ TEST(Secrets, NoHiddenFileNameRemainsInTheProcessAfterLock) {
 
   ASSERT_TRUE(runner.call("lock").ok);
 
-  for (const auto& name : test::needles_in_process(runner.pid(), names)) ADD_FAILURE() << "still in memory: " << name;
+  test::expect_none_left(runner.pid(), names);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <glib.h>
 
+#include "child_io.h"
+
 namespace {
 
 constexpr std::size_t kSecretSize = 40;
@@ -19,15 +21,7 @@ constexpr std::size_t kSecretSize = 40;
 // first bytes of a released block, which would hide the secret either way.
 constexpr std::size_t kOffset = 64;
 
-bool read_secret(char* into) {
-  std::size_t got = 0;
-  while (got < kSecretSize) {
-    const ssize_t n = ::read(0, into + got, kSecretSize - got);
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+bool read_secret(char* into) { return mv::test_child::read_secret(into, kSecretSize); }
 
 }  // namespace
 
@@ -66,10 +60,7 @@ int main(int argc, char** argv) {
   } else {
     return 2;
   }
-  if (::write(1, "released\n", 9) != 9) return 1;
-  char rest[64];
-  while (::read(0, rest, sizeof rest) > 0) {
-  }
+  const bool said = mv::test_child::say_then_wait("released\n");
   std::free(kept);
-  return 0;
+  return said ? 0 : 1;
 }

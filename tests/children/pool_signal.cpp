@@ -12,21 +12,12 @@
 #include <future>
 
 #include "app/thread_pool.h"
+#include "child_io.h"
 
 namespace {
 
 constexpr std::size_t kSecretSize = 32;
 alignas(16) unsigned char secret[kSecretSize];
-
-bool read_secret() {
-  std::size_t got = 0;
-  while (got < kSecretSize) {
-    const ssize_t n = ::read(0, secret + got, kSecretSize - got);
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Leaves the secret in xmm8 and xmm9 only: registers the C library's own
 // routines leave alone, so they still hold it when the worker goes idle.
@@ -46,7 +37,7 @@ int main() {
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGURG, &action, nullptr);
-  if (!read_secret()) return 1;
+  if (!mv::test_child::read_secret(secret, kSecretSize)) return 1;
   mv::app::ThreadPool pool(1, "mv-command");
   // From here on only the worker may take the signal.
   sigset_t urgent;
@@ -63,9 +54,5 @@ int main() {
     ::kill(::getpid(), SIGURG);
     ::usleep(20000);
   }
-  if (::write(1, "signalled\n", 10) != 10) return 1;
-  char rest[64];
-  while (::read(0, rest, sizeof rest) > 0) {
-  }
-  return 0;
+  return mv::test_child::say_then_wait("signalled\n") ? 0 : 1;
 }

@@ -10,10 +10,13 @@
 #include "base/messages.h"
 #include "support/fault_run.h"
 #include "support/runner.h"
+#include "support/step_faults.h"
 #include "support/temp_dir.h"
 
 namespace mv::app {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kOld = "fault test key";
 constexpr const char* kNew = "the key after the change";
@@ -53,28 +56,12 @@ TEST(Faults, EveryFailedStepOfChangeKeyLeavesTheOldKeyWorking) {
 #endif
   test::TempDir templ;
   ASSERT_NO_FATAL_FAILURE(make_template(templ));
-  long refused = 0;
-  bool header_renamed = false;
-  for (long at = 1;; ++at) {
-    test::TempDir home;
-    std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
-    const auto run = test::run_with_fault(home.path(), at, kChangeCalls);
-    if (!run.fault_hit) {
-      EXPECT_TRUE(run.answers[1].ok) << "with no failure the key changes";
-      break;
-    }
-    SCOPED_TRACE(testing::Message() << "failing " << run.failed.step << " " << run.failed.path);
-    if (!run.answers[0].ok) continue;  // the fault fell in unlock, before the change
-    const bool changed = run.answers[1].ok;
-    if (!changed) {
-      ++refused;
-      EXPECT_TRUE(test::is_catalogue_message(run.answers[1].message())) << run.answers[1].message();
-      if (run.failed.step == "fsync" && run.failed.path.ends_with("vault")) header_renamed = true;
-    }
-    expect_only_the_answered_key_opens(home.path(), changed);
-  }
-  EXPECT_GE(refused, 4) << "the transient header's open, write, fsync and rename are fault points";
-  EXPECT_TRUE(header_renamed) << "the folder sync after the header's rename is a fault point";
+  const auto sweep =
+      test::fail_each_step_once(templ, kChangeCalls, 1, [](const test::FaultOutcome& run, const fs::path& home) {
+        expect_only_the_answered_key_opens(home, run.answers[1].ok);
+      });
+  EXPECT_GE(sweep.refused, 4) << "the transient header's open, write, fsync and rename are fault points";
+  EXPECT_TRUE(sweep.folder_sync_refused) << "the folder sync after the header's rename is a fault point";
 }
 
 // A disk that fails every fsync from some point on: the change's own syncs fail
@@ -86,36 +73,15 @@ TEST(Faults, ChangeKeyOnADiskWhoseSyncsStartFailingAnswersTheKeyThatOpens) {
 #endif
   test::TempDir templ;
   ASSERT_NO_FATAL_FAILURE(make_template(templ));
-  std::vector<long> fsyncs;  // those of the change, from the transient header's on
-  {
-    test::TempDir home;
-    std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
-    const auto clean = test::run_with_fault(home.path(), 0, kChangeCalls);
-    ASSERT_TRUE(clean.answers[1].ok);
-    for (const auto& point : clean.steps) {
-      if (point.step != "fsync") continue;
-      if (fsyncs.empty() && !point.path.ends_with("vault.tmp")) continue;
-      fsyncs.push_back(point.number);
-    }
-  }
-  ASSERT_GE(fsyncs.size(), 2u) << "the transient header and its folder are synced";
   bool done_despite_failures = false;
-  for (const long from : fsyncs) {
-    SCOPED_TRACE(testing::Message() << "every fsync from step " << from << " fails");
-    test::TempDir home;
-    std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
-    const auto run =
-        test::run_with_fault(home.path(), 0, kChangeCalls, {{"MV_FAULT_FSYNC_FROM", std::to_string(from)}});
-    ASSERT_TRUE(run.answers[0].ok) << run.answers[0].message();
-    const bool changed = run.answers[1].ok;
-    if (!changed) {
-      EXPECT_TRUE(test::is_catalogue_message(run.answers[1].message())) << run.answers[1].message();
-    }
-    // Failing from the folder's sync on: the new header was renamed in place
-    // and could not be replaced again.
-    if (from == fsyncs[1]) done_despite_failures = changed;
-    expect_only_the_answered_key_opens(home.path(), changed);
-  }
+  test::fail_syncs_from_each(templ, kChangeCalls, 1,
+                             [&](const test::FaultOutcome& run, const fs::path& home, std::size_t from_nth) {
+                               const bool changed = run.answers[1].ok;
+                               // Failing from the folder's sync on: the new header was renamed in
+                               // place and could not be replaced again.
+                               if (from_nth == 1) done_despite_failures = changed;
+                               expect_only_the_answered_key_opens(home, changed);
+                             });
   EXPECT_TRUE(done_despite_failures) << "the new header that stayed on the disk is a change that is done";
 }
 

@@ -11,10 +11,13 @@
 #include "base/messages.h"
 #include "support/fault_run.h"
 #include "support/runner.h"
+#include "support/step_faults.h"
 #include "support/temp_dir.h"
 
 namespace mv::app {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kOld = "fault test key";
 constexpr const char* kNew = "the key after the recovery";
@@ -29,10 +32,6 @@ std::string make_template(const test::TempDir& templ) {
   const auto code = runner.call("create_recovery_key");
   EXPECT_TRUE(code.ok) << code.message();
   return code.ok ? code.value.get<std::string>() : std::string();
-}
-
-void copy_template(const test::TempDir& templ, const test::TempDir& home) {
-  std::filesystem::copy(templ.path() / "data", home / "data", std::filesystem::copy_options::recursive);
 }
 
 // Whatever the answer said is what the disk holds: that key opens, the other
@@ -59,30 +58,16 @@ TEST(Faults, EveryFailedStepOfRecoveryLeavesTheOldKeyWorking) {
   test::TempDir templ;
   const std::string code = make_template(templ);
   ASSERT_FALSE(code.empty());
-  const std::vector<std::pair<std::string, nlohmann::json>> calls = {
-      {"recover_with_code", {{"code", code}, {"new", kNew}}}, {"status", nlohmann::json::object()}};
-  long refused = 0;
-  bool header_renamed = false;
-  for (long at = 1;; ++at) {
-    test::TempDir home;
-    copy_template(templ, home);
-    const auto run = test::run_with_fault(home.path(), at, calls);
-    if (!run.fault_hit) {
-      EXPECT_TRUE(run.answers[0].ok) << "with no failure the vault is recovered";
-      break;
-    }
-    SCOPED_TRACE(testing::Message() << "failing " << run.failed.step << " " << run.failed.path);
-    const bool recovered = run.answers[0].ok;
-    EXPECT_EQ(run.answers[1].value, recovered ? "unlocked" : "locked") << "a failed recovery leaves it locked";
-    if (!recovered) {
-      ++refused;
-      EXPECT_TRUE(test::is_catalogue_message(run.answers[0].message())) << run.answers[0].message();
-      if (run.failed.step == "fsync" && run.failed.path.ends_with("vault")) header_renamed = true;
-    }
-    expect_only_the_answered_key_opens(home.path(), recovered, code);
-  }
-  EXPECT_GE(refused, 4) << "the transient header's open, write, fsync and rename are fault points";
-  EXPECT_TRUE(header_renamed) << "the folder sync after the header's rename is a fault point";
+  const test::Calls calls = {{"recover_with_code", {{"code", code}, {"new", kNew}}},
+                             {"status", nlohmann::json::object()}};
+  const auto sweep =
+      test::fail_each_step_once(templ, calls, 0, [&](const test::FaultOutcome& run, const fs::path& home) {
+        const bool recovered = run.answers[0].ok;
+        EXPECT_EQ(run.answers[1].value, recovered ? "unlocked" : "locked") << "a failed recovery leaves it locked";
+        expect_only_the_answered_key_opens(home, recovered, code);
+      });
+  EXPECT_GE(sweep.refused, 4) << "the transient header's open, write, fsync and rename are fault points";
+  EXPECT_TRUE(sweep.folder_sync_refused) << "the folder sync after the header's rename is a fault point";
 }
 
 // A disk that fails every fsync from some point on, as for a key change: the
@@ -94,34 +79,14 @@ TEST(Faults, RecoveryOnADiskWhoseSyncsStartFailingAnswersTheKeyThatOpens) {
   test::TempDir templ;
   const std::string code = make_template(templ);
   ASSERT_FALSE(code.empty());
-  const std::vector<std::pair<std::string, nlohmann::json>> calls = {
-      {"recover_with_code", {{"code", code}, {"new", kNew}}}};
-  std::vector<long> fsyncs;  // those of the recovery, from the transient header's on
-  {
-    test::TempDir home;
-    copy_template(templ, home);
-    const auto clean = test::run_with_fault(home.path(), 0, calls);
-    ASSERT_TRUE(clean.answers[0].ok);
-    for (const auto& point : clean.steps) {
-      if (point.step != "fsync") continue;
-      if (fsyncs.empty() && !point.path.ends_with("vault.tmp")) continue;
-      fsyncs.push_back(point.number);
-    }
-  }
-  ASSERT_GE(fsyncs.size(), 2u) << "the transient header and its folder are synced";
+  const test::Calls calls = {{"recover_with_code", {{"code", code}, {"new", kNew}}}};
   bool done_despite_failures = false;
-  for (const long from : fsyncs) {
-    SCOPED_TRACE(testing::Message() << "every fsync from step " << from << " fails");
-    test::TempDir home;
-    copy_template(templ, home);
-    const auto run = test::run_with_fault(home.path(), 0, calls, {{"MV_FAULT_FSYNC_FROM", std::to_string(from)}});
-    const bool recovered = run.answers[0].ok;
-    if (!recovered) {
-      EXPECT_TRUE(test::is_catalogue_message(run.answers[0].message())) << run.answers[0].message();
-    }
-    if (from == fsyncs[1]) done_despite_failures = recovered;
-    expect_only_the_answered_key_opens(home.path(), recovered, code);
-  }
+  test::fail_syncs_from_each(templ, calls, 0,
+                             [&](const test::FaultOutcome& run, const fs::path& home, std::size_t from_nth) {
+                               const bool recovered = run.answers[0].ok;
+                               if (from_nth == 1) done_despite_failures = recovered;
+                               expect_only_the_answered_key_opens(home, recovered, code);
+                             });
   EXPECT_TRUE(done_despite_failures) << "the new header that stayed on the disk is a recovery that is done";
 }
 
@@ -134,33 +99,19 @@ TEST(Faults, EveryFailedStepOfANewCodeLeavesTheEarlierCodeWorking) {
   test::TempDir templ;
   const std::string earlier = make_template(templ);
   ASSERT_FALSE(earlier.empty());
-  const std::vector<std::pair<std::string, nlohmann::json>> calls = {{"unlock", {{"key", kOld}}},
-                                                                     {"create_recovery_key", nlohmann::json::object()}};
-  long refused = 0;
-  for (long at = 1;; ++at) {
-    test::TempDir home;
-    copy_template(templ, home);
-    const auto run = test::run_with_fault(home.path(), at, calls);
-    if (!run.fault_hit) {
-      EXPECT_TRUE(run.answers[1].ok) << "with no failure a code is drawn";
-      break;
-    }
-    SCOPED_TRACE(testing::Message() << "failing " << run.failed.step << " " << run.failed.path);
-    if (!run.answers[0].ok) continue;  // the fault fell in unlock
-    const bool drawn = run.answers[1].ok;
-    if (!drawn) {
-      ++refused;
-      EXPECT_TRUE(test::is_catalogue_message(run.answers[1].message())) << run.answers[1].message();
-    }
-    const std::string works = drawn ? run.answers[1].value.get<std::string>() : earlier;
-    test::Runner again(home.path());
-    if (drawn) {
-      EXPECT_EQ(again.call("recover_with_code", {{"code", earlier}, {"new", kNew}}).message(), msg::wrongCode);
-    }
-    const auto by_code = again.call("recover_with_code", {{"code", works}, {"new", kNew}});
-    EXPECT_TRUE(by_code.ok) << by_code.message();
-  }
-  EXPECT_GE(refused, 4) << "the transient file's open, write, fsync and rename are fault points";
+  const test::Calls calls = {{"unlock", {{"key", kOld}}}, {"create_recovery_key", nlohmann::json::object()}};
+  const auto sweep =
+      test::fail_each_step_once(templ, calls, 1, [&](const test::FaultOutcome& run, const fs::path& home) {
+        const bool drawn = run.answers[1].ok;
+        const std::string works = drawn ? run.answers[1].value.get<std::string>() : earlier;
+        test::Runner again(home);
+        if (drawn) {
+          EXPECT_EQ(again.call("recover_with_code", {{"code", earlier}, {"new", kNew}}).message(), msg::wrongCode);
+        }
+        const auto by_code = again.call("recover_with_code", {{"code", works}, {"new", kNew}});
+        EXPECT_TRUE(by_code.ok) << by_code.message();
+      });
+  EXPECT_GE(sweep.refused, 4) << "the transient file's open, write, fsync and rename are fault points";
 }
 
 }  // namespace

@@ -2,10 +2,6 @@
 // it is released: C++ delete, the C library's free and realloc, and the frees
 // of shared libraries (GLib here; the web engine once routed to the C
 // library's allocator).
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,40 +11,16 @@
 #include "platform/layer.h"
 #include "platform/random.h"
 #include "support/hex.h"
-#include "support/process_memory.h"
+#include "support/secret_child.h"
 
 namespace mv::platform {
 namespace {
 
-// Starts the child in `mode`, gives it the secret, waits for "released" and
-// searches its memory. Answers whether the secret was still there.
+// The child in `mode` was given the secret and released its block: whether
+// the secret is still in its memory.
 bool secret_left_after(const std::string& mode, const std::string& secret) {
-  int to_child[2], from_child[2];
-  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return true;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(to_child[0], 0);
-    ::dup2(from_child[1], 1);
-    ::close(to_child[1]);
-    ::close(from_child[0]);
-    ::execl(MV_HEAP_RELEASE_CHILD, MV_HEAP_RELEASE_CHILD, mode.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(to_child[0]);
-  ::close(from_child[1]);
-  bool left = true;
-  char said[16] = {};
-  if (::write(to_child[1], secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) &&
-      ::read(from_child[0], said, sizeof said - 1) > 0 && std::string(said) == "released\n") {
-    left = !test::needles_in_process(pid, {secret}).empty();
-  } else {
-    ADD_FAILURE() << mode << ": the child did not release its block";
-  }
-  ::close(to_child[1]);
-  ::close(from_child[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return left;
+  SCOPED_TRACE(mode);
+  return test::secret_in_child({MV_HEAP_RELEASE_CHILD, {mode}, {}, "released\n"}, secret);
 }
 
 TEST(WipeOnFree, NoReleasedBlockKeepsWhatItHeld) {

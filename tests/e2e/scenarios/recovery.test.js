@@ -10,7 +10,8 @@ import { test } from "node:test";
 import { By, Key, until as seleniumUntil } from "selenium-webdriver";
 
 import { waitFor } from "../lib/app.js";
-import { answerDialogs, noDialog, press, startVault, textOf, vaultKey, waitText } from "../lib/vault.js";
+import { fillRecoverForm, lockAndOnlyTheNewKeyOpens, lockFromHeader, openVaultTab } from "../lib/keys.js";
+import { answerDialogs, noDialog, startVault, textOf, vaultKey, waitText } from "../lib/vault.js";
 
 const newKey = "the key after the code, 9";
 const button = (text) => By.xpath(`.//button[normalize-space(.)=${JSON.stringify(text)}]`);
@@ -23,10 +24,7 @@ test("a recovery code made in the preferences opens the vault with a new key aft
     writeFileSync(note, "kept through a forgotten key");
     assert.ok((await app.invoke("hide_file", { path: note, folder: null })).ok);
 
-    await press(d, Key.CONTROL, ",");
-    const dialog = await waitFor(d, seleniumUntil.elementLocated(By.css("[role=dialog]")), 5000, "the preferences");
-    await (await dialog.findElement(By.xpath(".//*[@role='tab'][normalize-space(.)='Vault']"))).click();
-    await waitText(d, "No recovery key yet.");
+    const dialog = await openVaultTab(d, "No recovery key yet.");
     await (await dialog.findElement(button("Create recovery key"))).click();
     const shown = await waitFor(d, seleniumUntil.elementLocated(By.css(".recovery-code")), 30000, "the code");
     const code = (await textOf(d, shown)).trim();
@@ -48,26 +46,15 @@ test("a recovery code made in the preferences opens the vault with a new key aft
     await d.actions().sendKeys(Key.ESCAPE).perform();
     await noDialog(d);
 
-    await app.replacingPage(async () => (await d.findElement(By.xpath("//header//button[normalize-space(.)='Lock']"))).click());
+    await lockFromHeader(app);
     await (await waitFor(d, seleniumUntil.elementLocated(button("Forgot your key?")), 20000, "the unlock screen")).click();
-    const codeField = await waitFor(d, seleniumUntil.elementLocated(By.css(".recover-code-field")), 5000, "the code field");
-    await codeField.sendKeys(code.toLowerCase().replaceAll("-", " "));
-    const [next, confirm] = await d.findElements(By.css(".auth-form input[type=password]"));
-    await next.sendKeys(newKey);
-    await confirm.sendKeys(newKey);
+    await fillRecoverForm(d, code.toLowerCase().replaceAll("-", " "), newKey);
     await app.shot("recovery-forgot-key");
     await (await d.findElement(button("Open with the new key"))).click();
     await waitText(d, "note.txt", 30000);
     await app.shot("recovery-opened");
 
-    await app.replacingPage(async () => (await d.findElement(By.xpath("//header//button[normalize-space(.)='Lock']"))).click());
-    const field = await waitFor(d, seleniumUntil.elementLocated(By.css("input[type=password]")), 20000, "the unlock screen");
-    await field.sendKeys(vaultKey, Key.ENTER);
-    await waitText(d, "Incorrect key.");
-    const again = await d.findElement(By.css("input[type=password]"));
-    await again.clear();
-    await again.sendKeys(newKey, Key.ENTER);
-    await waitText(d, "note.txt", 30000);
+    await lockAndOnlyTheNewKeyOpens(app, vaultKey, newKey, "note.txt");
   } catch (error) {
     await app.shot("recovery-failure").catch(() => {});
     throw error;

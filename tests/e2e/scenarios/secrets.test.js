@@ -1,14 +1,13 @@
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { promisify } from "node:util";
 
 import { By, until as seleniumUntil } from "selenium-webdriver";
 
-import { secretProbeBinary, sleep, startApp, waitFor, x } from "../lib/app.js";
+import { startApp, waitFor, x } from "../lib/app.js";
 import { quietDesktop } from "../lib/desktop.js";
+import { assertNoProcessHolds, secretProbe } from "../lib/secrets.js";
 
 // After lock, no process of the app holds the key text, the master key, any
 // file key or any hidden file's name anywhere in its memory, freed blocks
@@ -22,20 +21,8 @@ test("after lock no process of the app holds the key text, the master key, a fil
   const firstKey = "Pelican-garnet-Harbour-8830-unique";
   const key = "Quokka-zircon-Lantern-5102-unique";
   const vault = join(app.dirs.data, "com.ostrinaworks.app", "vault");
-  const probe = async (pid) => JSON.parse(await x(secretProbeBinary, pid, vault, key));
-  // Which mappings hold what a probe found (a thread's stack, the heap), for
-  // the failure's report; the probe names only the needle and its address.
-  const whereFound = async (pid) => {
-    const env = { ...process.env, MV_SHOW_NEEDLES: "1" };
-    const { stderr } = await promisify(execFile)(secretProbeBinary, [String(pid), vault, key], { env });
-    // Each thread's name and where its stack pointer is, to tell whose stack a mapping is.
-    const threads = readdirSync(`/proc/${pid}/task`).map((tid) => {
-      const name = readFileSync(`/proc/${pid}/task/${tid}/comm`, "utf8").trim();
-      const sp = readFileSync(`/proc/${pid}/task/${tid}/syscall`, "utf8").trim().split(" ").at(-2);
-      return `${tid} ${name} sp=${sp}`;
-    });
-    return `${stderr}threads:\n${threads.join("\n")}`;
-  };
+  const probing = secretProbe(vault, key);
+  const { probe } = probing;
   // Runs a command in the page but brings back only `pick` of its answer (or
   // whether it succeeded), never the names in it: what WebDriver carries back
   // to the test stays behind in buffers of the window's process that only the
@@ -111,21 +98,10 @@ test("after lock no process of the app holds the key text, the master key, a fil
     t.diagnostic(`the app's processes: ${JSON.stringify(helpers.map((c) => c.name))}`);
     assert.ok(helpers.some((c) => c.name.startsWith("WebKitWebProc")), "a web process to search");
     assert.ok(helpers.some((c) => c.name.startsWith("WebKitNetwork")), "a network process to search");
-    for (const helper of helpers) {
-      const left = (await probe(helper.pid)).found;
-      if (left.length > 0) t.diagnostic(await whereFound(helper.pid));
-      assert.deepEqual(left, [], `${helper.name} (${helper.pid})`);
-    }
     // The web engine turns each message from the page into script values of a
     // context of its own in this process, and drops that context (and the key
     // text with it) once it has been idle for ten seconds.
-    let found;
-    for (const end = Date.now() + 60000; ; await sleep(1000)) {
-      ({ found } = await probe(app.pid));
-      if (found.length === 0 || Date.now() > end) break;
-    }
-    if (found.length > 0) t.diagnostic(await whereFound(app.pid));
-    assert.deepEqual(found, [], "the window's process");
+    await assertNoProcessHolds(app, t, probing, helpers);
   } finally {
     await app.stop();
   }

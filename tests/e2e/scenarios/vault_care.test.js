@@ -7,10 +7,11 @@ import { copyFileSync, existsSync, readdirSync, renameSync, writeFileSync } from
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { By, Key, until as seleniumUntil } from "selenium-webdriver";
+import { By, Key } from "selenium-webdriver";
 
 import { waitFor } from "../lib/app.js";
-import { noDialog, press, startVault, vaultKey, waitText } from "../lib/vault.js";
+import { lockAndOnlyTheNewKeyOpens, openVaultTab as openVaultTabShowing } from "../lib/keys.js";
+import { noDialog, startVault, vaultKey, waitText } from "../lib/vault.js";
 
 const newKey = "a brand new key, 42";
 const button = (text) => By.xpath(`.//button[normalize-space(.)=${JSON.stringify(text)}]`);
@@ -25,13 +26,7 @@ async function hideNote(app) {
   return hidden.ok.id;
 }
 
-async function openVaultTab(d) {
-  await press(d, Key.CONTROL, ",");
-  const dialog = await waitFor(d, seleniumUntil.elementLocated(By.css("[role=dialog]")), 5000, "the preferences");
-  await (await dialog.findElement(By.xpath(".//*[@role='tab'][normalize-space(.)='Vault']"))).click();
-  await waitText(d, "Change key");
-  return dialog;
-}
+const openVaultTab = (d) => openVaultTabShowing(d, "Change key");
 
 test("the key changed in the preferences opens the vault after a lock, and the old one no longer does", async () => {
   const app = await startVault("change-key");
@@ -49,14 +44,7 @@ test("the key changed in the preferences opens the vault after a lock, and the o
     await noDialog(d);
     await app.shot("change-key-done");
 
-    await app.replacingPage(async () => (await d.findElement(By.xpath("//header//button[normalize-space(.)='Lock']"))).click());
-    const field = await waitFor(d, seleniumUntil.elementLocated(By.css("input[type=password]")), 20000, "the unlock screen");
-    await field.sendKeys(vaultKey, Key.ENTER);
-    await waitText(d, "Incorrect key.");
-    const again = await d.findElement(By.css("input[type=password]"));
-    await again.clear();
-    await again.sendKeys(newKey, Key.ENTER);
-    await waitText(d, "note.txt", 30000);
+    await lockAndOnlyTheNewKeyOpens(app, vaultKey, newKey, "note.txt");
   } catch (error) {
     await app.shot("change-key-failure").catch(() => {});
     throw error;

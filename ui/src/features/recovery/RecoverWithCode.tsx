@@ -3,7 +3,7 @@ import { ErrorLine } from "../../components/ErrorLine";
 import { useFormCommand } from "../../components/useFormCommand";
 import { backend } from "../../lib/backend/backend";
 import { usePrefs } from "../../lib/prefs/Prefs";
-import { KeyMeter, keyLength, minKeyLength } from "../setup";
+import { NewKeyFields, useNewKey } from "../setup";
 import "./recovery.css";
 
 // The unlock screen's way in for a forgotten key: the recovery code and a new
@@ -13,20 +13,18 @@ export function RecoverWithCode({ onBack, onUnlocked }: { onBack(): void; onUnlo
   const { busy, error, setError, run } = useFormCommand();
   const id = useId();
   const [code, setCode] = useState("");
-  const [next, setNext] = useState("");
-  const [confirmation, setConfirmation] = useState("");
+  const newKey = useNewKey();
 
   async function submit(event: FormEvent) {
     event.preventDefault();
     if (busy) return;
-    if (keyLength(next) < minKeyLength) return setError(t.errMin(minKeyLength));
-    if (next !== confirmation) return setError(t.errMismatch);
-    await run(() => backend.recoverWithCode(code, next), {
+    const problem = newKey.problem(t);
+    if (problem) return setError(problem);
+    await run(() => backend.recoverWithCode(code, newKey.key), {
       leaves: true,
       then: () => {
         setCode("");
-        setNext("");
-        setConfirmation("");
+        newKey.clear();
         onUnlocked();
       },
     });
@@ -49,36 +47,12 @@ export function RecoverWithCode({ onBack, onUnlocked }: { onBack(): void; onUnlo
           value={code}
           onChange={(event) => setCode(event.target.value)}
         />
-        <label className="field-label" htmlFor={`${id}-new`}>
-          {t.newKey}
-        </label>
-        <input
-          id={`${id}-new`}
-          className="field"
-          type="password"
-          autoComplete="new-password"
-          disabled={busy}
-          value={next}
-          onChange={(event) => setNext(event.target.value)}
-        />
-        <KeyMeter value={next} />
-        <label className="field-label" htmlFor={`${id}-confirm`}>
-          {t.confirmKey}
-        </label>
-        <input
-          id={`${id}-confirm`}
-          className="field"
-          type="password"
-          autoComplete="new-password"
-          disabled={busy}
-          value={confirmation}
-          onChange={(event) => setConfirmation(event.target.value)}
-        />
+        <NewKeyFields id={id} name="new" label={t.newKey} newKey={newKey} busy={busy} />
         <ErrorLine text={error} />
         <button
           type="submit"
           className="primary-btn"
-          disabled={busy || code.trim() === "" || next === "" || confirmation === ""}
+          disabled={busy || code.trim() === "" || !newKey.filled}
         >
           {busy ? t.recovering : t.recoverOpen}
         </button>

@@ -4,7 +4,7 @@ import { Icon } from "../../components/Icon";
 import { useFormCommand } from "../../components/useFormCommand";
 import { backend } from "../../lib/backend/backend";
 import { usePrefs } from "../../lib/prefs/Prefs";
-import { KeyMeter, keyLength, minKeyLength } from "../setup";
+import { NewKeyFields, useNewKey } from "../setup";
 
 // The key is changed in place: the vault stays open, and only its header is rewritten.
 export function ChangeKeySection() {
@@ -12,21 +12,19 @@ export function ChangeKeySection() {
   const { busy, error, setError, run } = useFormCommand();
   const id = useId();
   const [current, setCurrent] = useState("");
-  const [next, setNext] = useState("");
-  const [confirmation, setConfirmation] = useState("");
+  const newKey = useNewKey();
   const [done, setDone] = useState(false);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
     if (busy) return;
     setDone(false);
-    if (keyLength(next) < minKeyLength) return setError(t.errMin(minKeyLength));
-    if (next !== confirmation) return setError(t.errMismatch);
-    await run(() => backend.changeKey(current, next), {
+    const problem = newKey.problem(t);
+    if (problem) return setError(problem);
+    await run(() => backend.changeKey(current, newKey.key), {
       then: () => {
         setCurrent("");
-        setNext("");
-        setConfirmation("");
+        newKey.clear();
         setDone(true);
       },
     });
@@ -61,9 +59,7 @@ export function ChangeKeySection() {
       <p className="setting-note">{t.changeKeyNote}</p>
       <form className="auth-form care-form" noValidate onSubmit={submit}>
         {field("current", t.currentKey, current, setCurrent, "current-password")}
-        {field("new", t.newKey, next, setNext, "new-password")}
-        <KeyMeter value={next} />
-        {field("confirm", t.confirmKey, confirmation, setConfirmation, "new-password")}
+        <NewKeyFields id={id} name="new" label={t.newKey} newKey={newKey} busy={busy} onEdit={() => setDone(false)} />
         <ErrorLine text={error} />
         {done && (
           <p className="setting-note" role="status">
@@ -73,7 +69,7 @@ export function ChangeKeySection() {
         <button
           type="submit"
           className="primary-btn"
-          disabled={busy || current === "" || next === "" || confirmation === ""}
+          disabled={busy || current === "" || !newKey.filled}
         >
           {busy ? t.changingKey : t.changeKey}
         </button>

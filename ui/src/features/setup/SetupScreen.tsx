@@ -5,28 +5,25 @@ import { Logo } from "../../components/Logo";
 import { useFormCommand } from "../../components/useFormCommand";
 import { usePrefs } from "../../lib/prefs/Prefs";
 import { SettingsCornerButton } from "../settings";
-import { KeyMeter } from "./KeyMeter";
-import { keyLength, minKeyLength } from "./rateKey";
+import { NewKeyFields, useNewKey } from "./NewKeyFields";
 
 export function SetupScreen({ onCreated }: { onCreated(): void }) {
   const { t } = usePrefs();
   const { busy, error, setError, run } = useFormCommand();
   const id = useId();
-  const [key, setKey] = useState("");
-  const [confirmation, setConfirmation] = useState("");
+  const newKey = useNewKey();
   const [acknowledged, setAcknowledged] = useState(false);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
     if (busy) return;
-    if (keyLength(key) < minKeyLength) return setError(t.errMin(minKeyLength));
-    if (key !== confirmation) return setError(t.errMismatch);
+    const problem = newKey.problem(t);
+    if (problem) return setError(problem);
     if (!acknowledged) return setError(t.errAck);
-    await run(() => backend.create(key), {
+    await run(() => backend.create(newKey.key), {
       leaves: true,
       then: () => {
-        setKey("");
-        setConfirmation("");
+        newKey.clear();
         onCreated();
       },
     });
@@ -40,32 +37,7 @@ export function SetupScreen({ onCreated }: { onCreated(): void }) {
         <h1 className="auth-title">{t.setupTitle}</h1>
         <p className="auth-lead">{t.setupLead}</p>
         <form className="auth-form" noValidate onSubmit={submit}>
-          <label className="field-label" htmlFor={`${id}-key`}>
-            {t.createKey}
-          </label>
-          <input
-            id={`${id}-key`}
-            className="field"
-            type="password"
-            autoComplete="new-password"
-            autoFocus
-            disabled={busy}
-            value={key}
-            onChange={(event) => setKey(event.target.value)}
-          />
-          <KeyMeter value={key} />
-          <label className="field-label" htmlFor={`${id}-confirm`}>
-            {t.confirmKey}
-          </label>
-          <input
-            id={`${id}-confirm`}
-            className="field"
-            type="password"
-            autoComplete="new-password"
-            disabled={busy}
-            value={confirmation}
-            onChange={(event) => setConfirmation(event.target.value)}
-          />
+          <NewKeyFields id={id} name="key" label={t.createKey} newKey={newKey} busy={busy} autoFocus />
           <label className="ack">
             <input
               type="checkbox"
@@ -76,7 +48,7 @@ export function SetupScreen({ onCreated }: { onCreated(): void }) {
             <span>{t.ack}</span>
           </label>
           <ErrorLine text={error} />
-          <button type="submit" className="primary-btn" disabled={busy || key === "" || confirmation === ""}>
+          <button type="submit" className="primary-btn" disabled={busy || !newKey.filled}>
             {busy ? t.creating : t.create}
           </button>
         </form>
