@@ -35,10 +35,14 @@ CommandOutcome cmd_remove_stray_file(OpenVault& vault, CommandArgs& args, Watch&
 CommandOutcome cmd_remove_thumbnail(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_forget_entry(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_export_header(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_backup_vault(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_restore_vault(VaultState& state, CommandArgs& args, Watch& watch);
 
 // The checks that precede "locked", each of one named argument: where a copy
 // is written (`dest`: a restore, an exported header), a folder's `name`.
 Status check_destination(const VaultState& state, CommandArgs& args);
 Status check_folder_name(const VaultState& state, CommandArgs& args);
+// A backup's folder (`dest`), as where a copy is written but for a folder.
+Status check_backup_folder(const VaultState& state, CommandArgs& args);
 
 }  // namespace mv::app

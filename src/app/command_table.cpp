@@ -15,7 +15,7 @@ constexpr CommandTraits kOpensWithKey{.opens_with_key = true};
 constexpr CommandTraits kLocks{.locks = true};
 constexpr CommandTraits kNeverWaits{.never_waits = true};
 
-const std::array<CommandSpec, 23> kCommands{{
+const std::array<CommandSpec, 25> kCommands{{
     {"status", takes(), kWaits, cmd_status},
     {"create_vault", takes(arg::key), kOpensWithKey, cmd_create_vault},
     {"unlock", takes(arg::key), kOpensWithKey, cmd_unlock},
@@ -39,6 +39,8 @@ const std::array<CommandSpec, 23> kCommands{{
     {"remove_thumbnail", takes(arg::id), kWaits, cmd_remove_thumbnail},
     {"forget_entry", takes(arg::id), kWaits, cmd_forget_entry},
     {"export_header", takes(arg::dest), kWaits, cmd_export_header, check_destination},
+    {"backup_vault", takes(arg::dest, arg::verify), kWaits, cmd_backup_vault, check_backup_folder},
+    {"restore_vault", takes(arg::source, arg::key), kOpensWithKey, cmd_restore_vault},
 }};
 
 }  // namespace
