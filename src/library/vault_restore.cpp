@@ -119,8 +119,16 @@ Result<VaultRestored> restore_vault(VaultState& state, const fs::path& source, S
       return fail(msg::restoreExists);
     return fail(msg::writeFail, renamed.error(), "rename");
   }
-  if (auto synced = sync_directory(state.vault_dir.parent_path()); !synced && !sync_unsupported(synced.error()))
+  if (auto synced = sync_directory(state.vault_dir.parent_path()); !synced && !sync_unsupported(synced.error())) {
+    // The answer says no vault was restored, so none may stand there: what is
+    // under the name is what this call just put there, and no vault existed before.
+    if (rename_file(state.vault_dir, building)) {
+      remove_private_tree(building);
+    } else {
+      remove_private_tree(state.vault_dir);
+    }
     return fail(msg::writeFail, synced.error(), "sync_directory");
+  }
 
   state.unlocked.emplace();
   state.unlocked->index = std::move(built->index);
