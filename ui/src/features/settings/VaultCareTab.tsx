@@ -5,6 +5,7 @@ import { useFormCommand } from "../../components/useFormCommand";
 import { backend } from "../../lib/backend/backend";
 import { host } from "../../lib/host";
 import { usePrefs } from "../../lib/prefs/Prefs";
+import { BackupSection } from "./BackupSection";
 import { ChangeKeySection } from "./ChangeKeySection";
 import { CheckVaultSection } from "./CheckVaultSection";
 import "./care.css";
@@ -16,6 +17,7 @@ export function VaultCareTab() {
       <ChangeKeySection />
       <CheckVaultSection />
       <ExportHeaderSection />
+      <BackupSection />
     </>
   );
 }

@@ -46,6 +46,24 @@ export interface HealthReport {
   problems: VaultProblem[];
 }
 
+// What a backup run did: entries in the backup, blobs copied this time and
+// their bytes, stale blobs removed, and the entries whose blob in the vault
+// could not be copied (damaged there).
+export interface BackupSummary {
+  files: number;
+  copied: number;
+  bytes: number;
+  removed: number;
+  damaged: string[];
+}
+
+// A vault made again from a backup: its entries, and those whose blob in the
+// backup was missing or damaged and was left out.
+export interface VaultRestored {
+  files: number;
+  damaged: string[];
+}
+
 export interface InspectedFile {
   name: string;
   size: number;
@@ -98,7 +116,11 @@ export const backend = {
   removeThumbnail: (id: string) => call<null>("remove_thumbnail", { id }),
   forgetEntry: (id: string) => call<null>("forget_entry", { id }),
   exportHeader: (dest: string) => call<null>("export_header", { dest }),
-  // Asks the hides, restores, opens, checks and pictures under way to stop; they answer "cancelled".
+  backupVault: (dest: string, verify: boolean, onProgress?: ProgressListener) =>
+    call<BackupSummary>("backup_vault", { dest, verify }, onProgress),
+  restoreVault: (source: string, key: string, onProgress?: ProgressListener) =>
+    call<VaultRestored>("restore_vault", { source, key }, onProgress),
+  // Asks the hides, restores, opens, checks, backups and pictures under way to stop; they answer "cancelled".
   cancel: () => call<null>("cancel"),
 };
 
