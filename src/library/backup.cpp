@@ -1,11 +1,13 @@
 #include "library/backup.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "base/json_writer.h"
 #include "base/messages.h"
+#include "format/crypto.h"
 #include "format/header.h"
 #include "format/ids.h"
 #include "format/index.h"
@@ -17,6 +19,7 @@
 #include "library/stream_io.h"
 #include "library/thumbnail.h"
 #include "platform/file_syscalls.h"
+#include "platform/folder_entries.h"
 
 namespace mv::library {
 namespace fs = std::filesystem;
@@ -71,12 +74,17 @@ bool only_our_blobs(const fs::path& files, const std::set<std::string, std::less
 
 // Whether writing into `dest` may go on: it is empty, or a backup of this
 // vault, or the start of one. Anything else is the user's and stays as it is.
-Status recognise_destination(const fs::path& dest, const OpenVault& vault) {
+// A backup's index opens only under this vault's master key; its plaintext is
+// kept, so that an index that has not changed is not written again.
+Result<std::optional<SecretBytes>> recognise_destination(const fs::path& dest, const OpenVault& vault) {
   auto names = MV_TRY(names_in(dest));
-  if (names.empty()) return {};
+  if (names.empty()) return std::nullopt;
   if (std::ranges::find(names, std::string(kIndexFileName)) != names.end()) {
-    if (load_index(dest, vault.unlocked.master_key)) return {};
-    return fail(msg::notBackup);
+    auto sealed = read_whole_file(dest / kIndexFileName, kIndexMaxBytes);
+    if (!sealed) return fail(msg::notBackup, sealed.error(), "read_whole_file");
+    auto plaintext = open_record(vault.unlocked.master_key, kIndexLabel, sealed->span());
+    if (!plaintext) return fail(msg::notBackup);
+    return std::move(plaintext);
   }
   const auto ids = ids_of(vault.unlocked.index);
   const bool started = std::ranges::all_of(names, [&](const std::string& name) {
@@ -84,7 +92,7 @@ Status recognise_destination(const fs::path& dest, const OpenVault& vault) {
     return name == transient_path(kIndexFileName).string();
   });
   if (!started) return fail(msg::notBackup);
-  return {};
+  return std::nullopt;
 }
 
 // The folder the backup is written to, created when missing, held for the
@@ -92,6 +100,7 @@ Status recognise_destination(const fs::path& dest, const OpenVault& vault) {
 struct HeldBackup {
   HeldFolder root;
   HeldFolder files;
+  std::optional<SecretBytes> index_text;  // what its index holds now, if it has one
 };
 
 Result<HeldBackup> hold_backup(const fs::path& dest, const OpenVault& vault) {
@@ -103,20 +112,32 @@ Result<HeldBackup> hold_backup(const fs::path& dest, const OpenVault& vault) {
   if (path_inside(real, vault.vault_dir) || path_inside(real, vault.temp_dir)) return fail(msg::backupInside);
   auto root = hold_real_folder(real);
   if (!root) return fail(msg::backupWrite, root.error(), "open");
-  MV_TRY(recognise_destination(root->path(), vault));
+  auto index_text = MV_TRY(recognise_destination(root->path(), vault));
   const fs::path files_name = root->path() / std::string(kFilesDirName);
   if (auto made = create_private_dir(files_name); !made && made.error() != std::errc::file_exists)
     return fail(msg::backupWrite, made.error(), "mkdir");
   auto files = hold_real_folder(files_name);
   if (!files) return fail(msg::backupWrite, files.error(), "open");
-  return HeldBackup{std::move(*root), std::move(*files)};
+  return HeldBackup{std::move(*root), std::move(*files), std::move(index_text)};
 }
 
-// A file of the vault's own folder, copied whole through the transient-name path.
+// A file of the vault's own folder, copied whole through the transient-name
+// path, unless the backup holds the same bytes already.
 Status copy_small_file(const fs::path& from, const fs::path& to, std::uint64_t max_bytes) {
   auto bytes = read_whole_file(from, max_bytes);
   if (!bytes) return fail(msg::io, bytes.error(), "read_whole_file");
+  if (auto held = read_whole_file(to, max_bytes); held && held->view() == bytes->view()) return {};
   return or_fail(write_atomic(to, bytes->span()), msg::backupWrite, "write_atomic");
+}
+
+// The vault's index as it is in memory, sealed under its master key, unless
+// the backup's index holds the same already.
+Status write_backup_index(const HeldBackup& backup, const OpenVault& vault) {
+  const SecretString text = serialize_index(vault.unlocked.index);
+  if (backup.index_text && backup.index_text->view() == text.view()) return {};
+  auto sealed = seal_record(vault.unlocked.master_key, kIndexLabel, as_bytes(text.view()));
+  if (!sealed) return fail(msg::backupWrite);
+  return or_fail(write_atomic(backup.root.path() / kIndexFileName, sealed->span()), msg::backupWrite, "write_atomic");
 }
 
 Status remove_durably(const fs::path& file) {
@@ -181,14 +202,14 @@ Result<BackupSummary> backup_vault(const OpenVault& vault, const fs::path& dest,
   std::uint64_t copy_bytes = 0;
   for (std::size_t i = 0; i < index.entries.size(); ++i) {
     const Entry& entry = index.entries[i];
-    const fs::path from = blob_path(vault_files, entry.id);
-    const auto source = facts_of_name(from);
+    const std::string name = entry.id + std::string(kBlobExtension);
+    const auto source = facts_in(vault_files, name);
     auto key = decode_file_key(entry.key);
     if (!source || source->kind != FileKind::regular || !key) {
       summary.damaged.push_back(entry.id);
       continue;
     }
-    const auto held = facts_of_name(blob_path(backup.files, entry.id));
+    const auto held = facts_in(backup.files, name);
     if (held && held->kind == FileKind::regular && held->size == source->size) {
       if (verify) {
         to_verify.push_back({blob_path(backup.files, entry.id), *key, entry.id});
@@ -196,7 +217,7 @@ Result<BackupSummary> backup_vault(const OpenVault& vault, const fs::path& dest,
       }
       continue;
     }
-    to_copy.push_back({from, entry.id, *key});
+    to_copy.push_back({blob_path(vault_files, entry.id), entry.id, *key});
     copy_bytes += source->size;
   }
   std::uint64_t verify_bytes = 0;
@@ -220,8 +241,7 @@ Result<BackupSummary> backup_vault(const OpenVault& vault, const fs::path& dest,
   }
 
   // Every blob the index names is in place: the index, then the files beside it.
-  if (auto written = write_index(backup.root.path(), index, vault.unlocked.master_key); !written)
-    return fail(msg::backupWrite, written.error().cause(), written.error().call());
+  MV_TRY(write_backup_index(backup, vault));
   MV_TRY(copy_small_file(vault.vault_dir / kHeaderFileName, backup.root.path() / kHeaderFileName, kHeaderMaxBytes));
   const fs::path recovery = vault.vault_dir / kRecoveryFileName;
   const fs::path backup_recovery = backup.root.path() / kRecoveryFileName;

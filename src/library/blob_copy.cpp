@@ -21,7 +21,7 @@ namespace {
 // and its checks overlap the writeback of its copies. The bounds keep what a
 // kill throws away small and the open descriptors few.
 constexpr std::size_t kBatchFiles = 256;
-constexpr std::uint64_t kBatchBytes = 256ull << 20;
+constexpr std::uint64_t kBatchBytes = 64ull << 20;
 constexpr std::size_t kCopyBuffer = 1 << 20;
 
 // A copy written in full but not yet checked, synced or named.
@@ -52,6 +52,7 @@ Result<std::optional<UniqueFd>> write_copy(const fs::path& from, const fs::path&
   WatchedSource source(file, watch, {stretch.start + copied_so_far, stretch.total, 1});
   // Kept in the cache: the check reads the copy back at once.
   FileSink sink(out.get(), CachePolicy::write_early);
+  std::uint64_t length = 0;
   for (;;) {
     auto n = source.read_some(buffer);
     if (!n) {
@@ -60,9 +61,13 @@ Result<std::optional<UniqueFd>> write_copy(const fs::path& from, const fs::path&
     }
     if (*n == 0) break;
     copied_so_far += *n;
+    length += *n;
     MV_TRY(or_fail(sink.write({buffer.data(), *n}), write_failure, "write"));
   }
   MV_TRY(or_fail(sink.flush(), write_failure, "write"));
+  // On its way to the disk while the batch is written and checked, so that
+  // the sync that names it finds little left to wait for.
+  start_writeback(out.get(), 0, length);
   return std::optional<UniqueFd>(std::move(out));
 }
 
