@@ -18,6 +18,7 @@
 #include "library/path_inside.h"
 #include "library/stream_io.h"
 #include "library/thumbnail.h"
+#include "library/vault_restore.h"
 #include "platform/file_syscalls.h"
 #include "platform/folder_entries.h"
 
@@ -183,6 +184,8 @@ Status check_backup_destination(const fs::path& dest, const fs::path& vault_dir,
   // Written there, the backup's blobs and index would replace the vault's own,
   // or be deleted with the opened copies at the next lock.
   if (path_inside(dest, vault_dir) || path_inside(dest, temp_dir)) return fail(msg::backupInside);
+  // Where a restore builds a vault: cleared at every start.
+  if (path_inside(dest, restoring_dir(vault_dir))) return fail(msg::backupInside);
   return {};
 }
 

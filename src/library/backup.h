@@ -35,8 +35,8 @@ struct BackupSummary {
 };
 
 // Refuses a backup folder that cannot be one: a name with a NUL, a relative
-// or root path, a folder inside the vault or the temporary folder (or one
-// that holds the vault). Needs no key.
+// or root path, a folder inside the vault, the temporary folder or the folder
+// a restore builds a vault in. Needs no key.
 Status check_backup_destination(const std::filesystem::path& dest, const std::filesystem::path& vault_dir,
                                 const std::filesystem::path& temp_dir);
 

@@ -239,6 +239,7 @@ TEST(Backup, RefusesFoldersInsideTheVaultOrTheTemporaryFolderLockedOrNot) {
       {(runner.vault_dir() / "new" / "deeper").string(), msg::backupInside},
       {(runner.vault_dir().parent_path() / "x" / ".." / "vault").string(), msg::backupInside},
       {(runner.temp_dir() / "sub").string(), msg::backupInside},
+      {runner.vault_dir().string() + ".restoring", msg::backupInside},
       {(home / "link-to-vault").string(), msg::backupInside},
       {(home / "link-to-vault" / "sub").string(), msg::backupInside},
       {(home / "link-to-temp").string(), msg::backupInside},
