@@ -2,8 +2,12 @@
 // each run, which folders it refuses, and the vault made again from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/layer.h"
 #include "base/messages.h"
@@ -264,6 +268,38 @@ TEST(Backup, RefusesFoldersInsideTheVaultOrTheTemporaryFolderLockedOrNot) {
   }
   EXPECT_EQ(test::tree_of(runner.vault_dir()), vault_before);
   EXPECT_FALSE(fs::exists(runner.vault_dir() / "new"));
+}
+
+// A cancel asked for during a backup stops it between chunks: the backup
+// still restores the old set and no transient copy is left in it.
+TEST(Backup, ACancelledBackupLeavesTheOldBackupWholeAndNoTransientCopy) {
+  test::TempDir home;
+  const fs::path backup = home / "backup";
+  test::Runner runner(home.path());
+  ASSERT_TRUE(runner.call("create_vault", {{"key", kKey}}).ok);
+  const test::FileSet old = {{"a.txt", "first"}};
+  test::hide_files(runner, home, old);
+  ASSERT_TRUE(runner.call("backup_vault", {{"dest", backup.string()}}).ok);
+  test::hide_files(runner, home, {{"large.bin", varied(96 << 20)}});
+
+  runner.send("backup_vault", {{"dest", backup.string()}});
+  // Most often while the large blob is being copied; earlier or later must hold too.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  runner.send("cancel");
+  std::vector<nlohmann::json> lines;
+  for (int i = 0; i < 2; ++i) lines.push_back(nlohmann::json::parse(runner.next_line()));
+  const bool cancelled = std::ranges::any_of(
+      lines, [](const nlohmann::json& line) { return line.contains("err") && line["err"] == msg::cancelled; });
+  for (const auto& item : fs::directory_iterator(backup / "files"))
+    EXPECT_NE(item.path().extension(), ".part") << item.path();
+  const auto restored = test::restore_backup(backup, kKey);
+  ASSERT_TRUE(restored.answer.ok) << restored.answer.message();
+  if (cancelled) {
+    EXPECT_EQ(restored.files, old);
+  } else {
+    EXPECT_EQ(restored.files.size(), 2u) << "the backup ended before the cancel came";
+  }
+  RecordProperty("cancelled", cancelled ? 1 : 0);
 }
 
 TEST(RestoreVault, RefusalsLeaveNoVault) {
