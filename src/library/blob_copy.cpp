@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "base/messages.h"
@@ -126,6 +127,60 @@ Status settle_batch(std::vector<Written>& batch, std::vector<BlobToCopy>& blobs,
   return {};
 }
 
+// Settles one batch on a thread of its own while the next is copied, so that
+// its check and syncs overlap that copy's reading and writing. One batch at a
+// time: handing over the next waits for the one before. Without a thread the
+// batch is settled on the caller's.
+class BatchSettler {
+ public:
+  BatchSettler(std::vector<BlobToCopy>& blobs, const platform::HeldFolder& files, std::string_view write_failure)
+      : blobs_(blobs), files_(files), write_failure_(write_failure) {}
+  BatchSettler(const BatchSettler&) = delete;
+  BatchSettler& operator=(const BatchSettler&) = delete;
+  ~BatchSettler() { (void)wait(); }
+
+  // The earlier batch's failure, if it had one; the new batch is then dropped.
+  Status hand_over(std::vector<Written> batch) {
+    if (auto earlier = wait(); !earlier) {
+      drop_written(batch);
+      return earlier;
+    }
+    pending_ = std::move(batch);
+    try {
+      worker_ = std::jthread([this] { outcome_ = settle_guarded(); });
+    } catch (...) {
+      outcome_ = settle_guarded();
+    }
+    return {};
+  }
+
+  // Until the batch handed over last is settled; its outcome.
+  Status wait() {
+    if (worker_.joinable()) worker_.join();
+    Status outcome = std::move(outcome_);
+    outcome_ = {};
+    return outcome;
+  }
+
+ private:
+  // An exception on the worker would end the process: it fails the backup instead.
+  Status settle_guarded() noexcept {
+    try {
+      return settle_batch(pending_, blobs_, files_, write_failure_);
+    } catch (...) {
+      drop_written(pending_);
+      return fail(write_failure_);
+    }
+  }
+
+  std::vector<BlobToCopy>& blobs_;
+  const platform::HeldFolder& files_;
+  std::string_view write_failure_;
+  std::vector<Written> pending_;
+  Status outcome_;
+  std::jthread worker_;
+};
+
 }  // namespace
 
 Status copy_blobs(std::vector<BlobToCopy>& blobs, const platform::HeldFolder& files, Watch& watch,
@@ -134,20 +189,20 @@ Status copy_blobs(std::vector<BlobToCopy>& blobs, const platform::HeldFolder& fi
   std::vector<Written> batch;
   std::uint64_t batch_bytes = 0;
   std::uint64_t copied_so_far = 0;
+  BatchSettler settler(blobs, files, write_failure);
+  auto stop = [&](Error error) -> Status {
+    drop_written(batch);
+    (void)settler.wait();
+    return std::unexpected(std::move(error));
+  };
   for (std::size_t i = 0; i < blobs.size(); ++i) {
     BlobToCopy& blob = blobs[i];
-    if (watch.cancelled()) {
-      drop_written(batch);
-      return fail(msg::cancelled);
-    }
+    if (watch.cancelled()) return stop(Error(msg::cancelled));
     const fs::path transient = files.path() / (blob.id + std::string(kPartialExtension));
     const std::uint64_t before = copied_so_far;
     auto written = write_copy(blob.from, transient, buffer, watch, stretch, copied_so_far, write_failure);
     if (!written || !*written) (void)remove_file(transient);
-    if (!written) {
-      drop_written(batch);
-      return std::unexpected(written.error());
-    }
+    if (!written) return stop(written.error());
     if (!*written) {
       blob.damaged = true;
       continue;
@@ -155,11 +210,13 @@ Status copy_blobs(std::vector<BlobToCopy>& blobs, const platform::HeldFolder& fi
     batch.push_back({i, std::move(**written), transient});
     batch_bytes += copied_so_far - before;
     if (batch.size() >= kBatchFiles || batch_bytes >= kBatchBytes) {
-      MV_TRY(settle_batch(batch, blobs, files, write_failure));
+      if (auto handed = settler.hand_over(std::move(batch)); !handed) return stop(handed.error());
+      batch.clear();
       batch_bytes = 0;
     }
   }
-  return settle_batch(batch, blobs, files, write_failure);
+  if (auto handed = settler.hand_over(std::move(batch)); !handed) return stop(handed.error());
+  return settler.wait();
 }
 
 }  // namespace mv::library
