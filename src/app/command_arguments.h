@@ -10,6 +10,8 @@ namespace mv::app::arg {
 inline constexpr ArgSpec key{"key", ArgType::text};
 inline constexpr ArgSpec old_key{"old", ArgType::text};
 inline constexpr ArgSpec new_key{"new", ArgType::text};
+// A recovery code, as the user typed it.
+inline constexpr ArgSpec code{"code", ArgType::text};
 // A file or folder on disk, as the chooser or a drop named it.
 inline constexpr ArgSpec path{"path", ArgType::text, ArgSpec::names_a_file};
 // Where on disk a copy is written.

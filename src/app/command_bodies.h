@@ -35,6 +35,11 @@ CommandOutcome cmd_remove_stray_file(OpenVault& vault, CommandArgs& args, Watch&
 CommandOutcome cmd_remove_thumbnail(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_forget_entry(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_export_header(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_create_recovery_key(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_save_recovery_code(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_remove_recovery_key(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_recovery_key_status(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_recover_with_code(VaultState& state, CommandArgs& args);
 CommandOutcome cmd_backup_vault(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_restore_vault(VaultState& state, CommandArgs& args, Watch& watch);
 

@@ -10,7 +10,11 @@ namespace mv::app {
 
 std::string unknown_command_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
 
-Dispatcher::Dispatcher(AppState& app, std::size_t workers) : app_(app), locking_pool_(workers), lock_free_pool_(1) {}
+// What a thread list shows for the threads that run commands.
+constexpr const char* kWorkerName = "mv-command";
+
+Dispatcher::Dispatcher(AppState& app, std::size_t workers)
+    : app_(app), locking_pool_(workers, kWorkerName), lock_free_pool_(1, kWorkerName) {}
 
 CommandOutcome Dispatcher::run(std::string_view name, nlohmann::json& args, Watch watch) {
   // An exception from a library (an allocation that failed, above all) must not

@@ -1,11 +1,11 @@
 #include "app/thread_pool.h"
 #include "app/layer.h"
 
-#include "platform/thread_signals.h"
+#include "platform/worker_thread.h"
 
 namespace mv::app {
 
-ThreadPool::ThreadPool(std::size_t workers) {
+ThreadPool::ThreadPool(std::size_t workers, const char* name) : name_(name) {
   workers_.reserve(workers);
   for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
 }
@@ -25,7 +25,7 @@ void ThreadPool::submit(std::function<void()> task) {
 }
 
 void ThreadPool::work(const std::stop_token& stop) {
-  platform::keep_process_signals_away();
+  platform::prepare_worker_thread(name_);
   for (;;) {
     std::function<void()> task;
     {

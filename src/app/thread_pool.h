@@ -14,7 +14,8 @@ namespace mv::app {
 
 class ThreadPool {
  public:
-  explicit ThreadPool(std::size_t workers);
+  // `name` names each worker thread (at most 15 bytes).
+  ThreadPool(std::size_t workers, const char* name);
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
   // Runs the tasks already queued, then joins the workers.
@@ -25,6 +26,7 @@ class ThreadPool {
  private:
   void work(const std::stop_token& stop);
 
+  const char* name_;
   std::mutex mutex_;
   std::condition_variable_any ready_;
   std::deque<std::function<void()>> tasks_;

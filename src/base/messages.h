@@ -53,6 +53,8 @@ inline constexpr std::string_view cancelled = "A operação foi cancelada. Nada 
 inline constexpr std::string_view blobPresent = "O arquivo protegido ainda está no cofre.";
 inline constexpr std::string_view filesMissing = "A pasta dos arquivos protegidos não está no cofre.";
 inline constexpr std::string_view alreadyOpen = "O Marrowvale já está aberto em outra janela ou programa.";
+inline constexpr std::string_view wrongCode = "Código de recuperação incorreto.";
+inline constexpr std::string_view noRecovery = "Este cofre não tem uma chave de recuperação.";
 inline constexpr std::string_view backupInside = "Escolha uma pasta fora do cofre para a cópia de segurança.";
 inline constexpr std::string_view notBackup =
     "Esta pasta contém outros arquivos e não é uma cópia de segurança deste cofre.";
@@ -68,7 +70,7 @@ struct CatalogueEntry {
 
 // In the order of the page's `errors` table.
 // clang-format off
-inline constexpr std::array<CatalogueEntry, 45> catalogue{{
+inline constexpr std::array<CatalogueEntry, 47> catalogue{{
     {"browser", browser},         {"io", io},
     {"locked", locked},           {"exists", exists},
     {"minKey", minKey},           {"createFail", createFail},
@@ -91,6 +93,8 @@ inline constexpr std::array<CatalogueEntry, 45> catalogue{{
     {"blobPresent", blobPresent},
     {"filesMissing", filesMissing},
     {"alreadyOpen", alreadyOpen},
+    {"wrongCode", wrongCode},
+    {"noRecovery", noRecovery},
     {"backupInside", backupInside},
     {"notBackup", notBackup},
     {"backupWrite", backupWrite},

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -19,16 +20,28 @@
 namespace mv::host {
 namespace {
 
+void on_main_loop(std::function<void()> work);
+
 // A reply that WebKit keeps waiting for until the main thread answers it.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        main_thread_(std::this_thread::get_id()) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
+  // Released on the main thread only, wherever the last holder lets go. The
+  // engine's objects belong to it, and a worker that released the script
+  // context would become one of the engine's threads: its collector stops
+  // those with a signal, which writes the worker's registers (the keys its
+  // last command passed through them) into its stack.
   ~PendingReply() {
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
+    if (std::this_thread::get_id() == main_thread_) {
+      release(reply_, context_);
+    } else {
+      on_main_loop([reply = reply_, context = context_] { release(reply, context); });
+    }
   }
 
   // Safe from any thread: the answer is handed to the main loop, which never
@@ -60,8 +73,14 @@ class PendingReply {
   }
 
  private:
+  static void release(WebKitScriptMessageReply* reply, JSCContext* context) {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  std::thread::id main_thread_;
 };
 
 // Runs `work` on the main loop, from any thread.
@@ -166,9 +185,9 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
     const bool opens = traits.opens_with_key;
     ++traffic_->in_flight;
     auto report = watched ? progress_to_page(traffic_, *watched) : Watch::Report{};
-    auto answer = [pending, lock, opens, traffic = traffic_](CommandOutcome outcome) {
+    auto answer = [pending, lock, opens, traffic = traffic_](CommandOutcome outcome) mutable {
       const bool ok = outcome.has_value();
-      PendingReply::answer(pending, envelope(outcome),
+      PendingReply::answer(std::move(pending), envelope(outcome),
                            [traffic, lock, opens, ok] { settle(*traffic, lock && ok, opens && ok); });
     };
     session_.submit(cmd, std::move(args), std::move(answer), std::move(report));

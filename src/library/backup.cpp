@@ -11,6 +11,7 @@
 #include "format/header.h"
 #include "format/ids.h"
 #include "format/index.h"
+#include "format/recovery_file.h"
 #include "library/blob_copy.h"
 #include "library/blob_verify.h"
 #include "library/hide.h"

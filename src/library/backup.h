@@ -20,10 +20,6 @@
 
 namespace mv::library {
 
-// The file a recovery key is kept in, beside the header; copied with it when
-// the vault has one.
-inline constexpr std::string_view kRecoveryFileName = "recovery.json";
-
 struct BackupSummary {
   std::uint64_t files = 0;    // entries the backup's index lists
   std::uint64_t copied = 0;   // blobs copied this time

@@ -30,17 +30,21 @@ Status write_transient(const fs::path& transient, std::span<const std::uint8_t> 
 }  // namespace
 
 Status export_header(const OpenVault& vault, const fs::path& dest) {
+  auto header = read_whole_file(vault.vault_dir / kHeaderFileName, kHeaderMaxBytes);
+  if (!header) return fail(msg::io, header.error(), "read_whole_file");
+  return write_copy_outside(vault, dest, header->span());
+}
+
+Status write_copy_outside(const OpenVault& vault, const fs::path& dest, std::span<const std::uint8_t> bytes) {
   if (auto refused = check_restore_destination(dest, vault.vault_dir, vault.temp_dir); !refused) return refused;
   const fs::path name = dest.filename();
   if (name.empty() || name == "." || name == "..") return fail(msg::cantSave);
-  auto header = read_whole_file(vault.vault_dir / kHeaderFileName, kHeaderMaxBytes);
-  if (!header) return fail(msg::io, header.error(), "read_whole_file");
 
   const fs::path folder = dest.parent_path();
   auto transient_id = new_id();
   if (!transient_id) return fail(msg::cantSave);
   const fs::path transient = folder / ("." + *transient_id + std::string(kRestoreTransientExtension));
-  if (auto written = write_transient(transient, header->span()); !written) {
+  if (auto written = write_transient(transient, bytes); !written) {
     (void)remove_file(transient);
     return written;
   }

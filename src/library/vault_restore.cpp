@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "format/header.h"
 #include "format/index.h"
+#include "format/recovery_file.h"
 #include "library/backup.h"
 #include "library/blob_copy.h"
 #include "library/layer.h"

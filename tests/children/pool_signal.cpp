@@ -47,7 +47,7 @@ int main() {
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGURG, &action, nullptr);
   if (!read_secret()) return 1;
-  mv::app::ThreadPool pool(1);
+  mv::app::ThreadPool pool(1, "mv-command");
   // From here on only the worker may take the signal.
   sigset_t urgent;
   sigemptyset(&urgent);

@@ -70,13 +70,34 @@ class Scanner {
         const auto hit = piece_.find(needles_[i]);
         if (hit == std::string::npos) continue;
         found_[i] = true;
-        if (std::getenv("MV_SHOW_NEEDLES"))
+        if (std::getenv("MV_SHOW_NEEDLES")) {
           std::fprintf(stderr, "needle %zu at %llx in %s\n", i, static_cast<unsigned long long>(at + hit),
                        where.c_str());
+          show_surroundings(hit, needles_[i].size());
+        }
       }
       const auto read = static_cast<std::uint64_t>(got);
       if (at + read >= end) return;
       at += read > overlap_ ? read - overlap_ : read;
+    }
+  }
+
+  // The bytes around a hit in hex, 32 to a line, the needle's own as "nn":
+  // what kind of record holds it (a saved register area has its control
+  // words at fixed places) without writing the secret into a log.
+  void show_surroundings(std::size_t hit, std::size_t length) const {
+    constexpr std::size_t kBefore = 512, kAfter = 256;
+    const std::size_t from = hit > kBefore ? (hit - kBefore) / 32 * 32 : 0;
+    const std::size_t to = std::min(piece_.size(), hit + length + kAfter);
+    for (std::size_t line = from; line < to; line += 32) {
+      std::fprintf(stderr, "  +%05zx ", line);
+      for (std::size_t k = line; k < std::min(to, line + 32); ++k) {
+        if (k >= hit && k < hit + length)
+          std::fputs("nn", stderr);
+        else
+          std::fprintf(stderr, "%02x", static_cast<unsigned char>(piece_[k]));
+      }
+      std::fputc('\n', stderr);
     }
   }
 

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { promisify } from "node:util";
@@ -28,7 +28,13 @@ test("after lock no process of the app holds the key text, the master key, a fil
   const whereFound = async (pid) => {
     const env = { ...process.env, MV_SHOW_NEEDLES: "1" };
     const { stderr } = await promisify(execFile)(secretProbeBinary, [String(pid), vault, key], { env });
-    return stderr;
+    // Each thread's name and where its stack pointer is, to tell whose stack a mapping is.
+    const threads = readdirSync(`/proc/${pid}/task`).map((tid) => {
+      const name = readFileSync(`/proc/${pid}/task/${tid}/comm`, "utf8").trim();
+      const sp = readFileSync(`/proc/${pid}/task/${tid}/syscall`, "utf8").trim().split(" ").at(-2);
+      return `${tid} ${name} sp=${sp}`;
+    });
+    return `${stderr}threads:\n${threads.join("\n")}`;
   };
   // Runs a command in the page but brings back only `pick` of its answer (or
   // whether it succeeded), never the names in it: what WebDriver carries back
@@ -88,6 +94,19 @@ test("after lock no process of the app holds the key text, the master key, a fil
     assert.deepEqual(await app.replacingPage(() => app.invoke("lock")), { ok: null });
     await waitFor(d, seleniumUntil.elementLocated(By.css("input[type=password]")), 10000);
     assert.deepEqual(await app.invoke("status"), { ok: "locked" });
+    // No thread that runs commands has become one of the web engine's (it
+    // would, by releasing the engine's objects): the engine stops its threads
+    // with a signal to scan their stacks, and the kernel writes the stopped
+    // thread's registers, where its last command's keys passed, into its stack.
+    const workers = readdirSync(`/proc/${app.pid}/task`)
+      .map((tid) => readFileSync(`/proc/${app.pid}/task/${tid}/status`, "utf8"))
+      .filter((status) => /^Name:\s+mv-command$/m.test(status));
+    assert.ok(workers.length > 0, "the window's command threads");
+    for (const status of workers) {
+      const blocked = BigInt(`0x${/^SigBlk:\s+([0-9a-f]+)$/m.exec(status)[1]}`);
+      const engineStop = 1n << 9n; // SIGUSR1
+      assert.ok(blocked & engineStop, `a command thread takes the engine's signal: ${status.split("\n")[0]}`);
+    }
     const helpers = app.children();
     t.diagnostic(`the app's processes: ${JSON.stringify(helpers.map((c) => c.name))}`);
     assert.ok(helpers.some((c) => c.name.startsWith("WebKitWebProc")), "a web process to search");

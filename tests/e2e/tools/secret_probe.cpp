@@ -4,7 +4,9 @@
 // as UTF-8, as the window escapes it on its way to the page (\u00e7 for a
 // "ç"), and in the engine's 16-bit form. Prints one JSON object:
 //   {"found": ["key text", "master key", "file key 0", "file key 0 (Base64)", "name 0", ...]}
-// usage: e2e-secret-probe PID VAULT_DIR KEY_TEXT
+// Any further texts (other keys, a recovery code) are looked for too, as
+// "secret 0", "secret 1", ..., each also in its 16-bit form.
+// usage: e2e-secret-probe PID VAULT_DIR KEY_TEXT [SECRET...]
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -46,8 +48,8 @@ std::string utf16le(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: e2e-secret-probe PID VAULT_DIR KEY_TEXT\n";
+  if (argc < 4) {
+    std::cerr << "usage: e2e-secret-probe PID VAULT_DIR KEY_TEXT [SECRET...]\n";
     return 2;
   }
   const pid_t pid = static_cast<pid_t>(std::atoi(argv[1]));
@@ -62,6 +64,10 @@ int main(int argc, char** argv) {
       {"key text", std::string(argv[3])},
       {"master key", std::string(reinterpret_cast<const char*>(master->data()), mv::base::Key32::size)},
   };
+  for (int i = 4; i < argc; ++i) {
+    needles.emplace_back("secret " + std::to_string(i - 4), std::string(argv[i]));
+    needles.emplace_back("secret " + std::to_string(i - 4) + " (UTF-16)", utf16le(argv[i]));
+  }
   const auto index = mv::format::load_index(vault_dir, *master);
   if (!index) {
     std::cerr << "e2e-secret-probe: cannot read the index: " << index.error() << '\n';

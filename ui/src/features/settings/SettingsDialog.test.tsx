@@ -1,5 +1,6 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { renderApp } from "../../test/renderApp";
 
 async function shortcutRows() {
@@ -7,6 +8,12 @@ async function shortcutRows() {
   return within(dialog)
     .getAllByRole("listitem")
     .map((row) => row.firstElementChild!.textContent);
+}
+
+// The page's whole style sheet as the build puts it together: each @import
+// replaced by the file it names, in place, so the cascade order is the page's.
+function pageSheet(file: string): string {
+  return readFileSync(file, "utf8").replace(/^@import "([^"]+)";$/gm, (_, name: string) => pageSheet(join(dirname(file), name)));
 }
 
 describe("SettingsDialog", () => {
@@ -127,7 +134,7 @@ describe("SettingsDialog", () => {
 
   test("the language choices have the rounded corners of the theme cards beside them", async () => {
     const sheet = document.createElement("style");
-    sheet.textContent = readFileSync("src/styles.css", "utf8");
+    sheet.textContent = pageSheet("src/styles.css");
     document.head.append(sheet);
     try {
       const { user } = renderApp({ status: "none" });

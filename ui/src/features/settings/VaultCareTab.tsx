@@ -5,16 +5,18 @@ import { useFormCommand } from "../../components/useFormCommand";
 import { backend } from "../../lib/backend/backend";
 import { host } from "../../lib/host";
 import { usePrefs } from "../../lib/prefs/Prefs";
+import { RecoveryKeySection } from "../recovery";
 import { BackupSection } from "./BackupSection";
 import { ChangeKeySection } from "./ChangeKeySection";
 import { CheckVaultSection } from "./CheckVaultSection";
 import "./care.css";
 
-// Looking after the open vault: its key, a check of every file, a copy of its header.
+// Looking after the open vault: its key, a recovery key, a check of every file, a copy of its header.
 export function VaultCareTab() {
   return (
     <>
       <ChangeKeySection />
+      <RecoveryKeySection />
       <CheckVaultSection />
       <ExportHeaderSection />
       <BackupSection />

@@ -7,6 +7,7 @@ import { useFormCommand } from "../../components/useFormCommand";
 import type { Messages } from "../../lib/i18n/messages";
 import type { LockReason } from "../../lib/host";
 import { usePrefs } from "../../lib/prefs/Prefs";
+import { RecoverWithCode } from "../recovery";
 import { SettingsCornerButton } from "../settings";
 
 function reasonText(t: Messages, reason: LockReason): string {
@@ -25,6 +26,7 @@ export function UnlockScreen({ onUnlocked }: { onUnlocked(): void }) {
   const [shown, setShown] = useState(false);
   const [failures, setFailures] = useState(0);
   const [reason, setReason] = useState<LockReason>(null);
+  const [forgot, setForgot] = useState(false);
 
   // The window may have locked the vault by itself; it says why.
   useEffect(() => {
@@ -67,32 +69,41 @@ export function UnlockScreen({ onUnlocked }: { onUnlocked(): void }) {
           <Icon name="lock" size={28} />
         </div>
         <Logo />
-        <p className="auth-lead">{t.lockedLead}</p>
-        {reason && <p className="lock-reason">{reasonText(t, reason)}</p>}
-        <form className="auth-form" noValidate onSubmit={submit}>
-          <label className="visually-hidden" htmlFor={`${id}-key`}>
-            {t.accessKey}
-          </label>
-          <input
-            ref={field}
-            id={`${id}-key`}
-            className="field"
-            type={shown ? "text" : "password"}
-            placeholder={t.accessKey}
-            autoComplete="current-password"
-            autoFocus
-            disabled={busy}
-            value={key}
-            onChange={(event) => setKey(event.target.value)}
-          />
-          <ErrorLine text={error} />
-          <button type="submit" className="primary-btn" disabled={busy || key === ""}>
-            {busy ? t.unlocking : t.unlock}
-          </button>
-        </form>
-        <button type="button" className="link-btn" onClick={() => setShown((s) => !s)}>
-          {shown ? t.hideKey : t.showKey}
-        </button>
+        {forgot ? (
+          <RecoverWithCode onBack={() => setForgot(false)} onUnlocked={onUnlocked} />
+        ) : (
+          <>
+            <p className="auth-lead">{t.lockedLead}</p>
+            {reason && <p className="lock-reason">{reasonText(t, reason)}</p>}
+            <form className="auth-form" noValidate onSubmit={submit}>
+              <label className="visually-hidden" htmlFor={`${id}-key`}>
+                {t.accessKey}
+              </label>
+              <input
+                ref={field}
+                id={`${id}-key`}
+                className="field"
+                type={shown ? "text" : "password"}
+                placeholder={t.accessKey}
+                autoComplete="current-password"
+                autoFocus
+                disabled={busy}
+                value={key}
+                onChange={(event) => setKey(event.target.value)}
+              />
+              <ErrorLine text={error} />
+              <button type="submit" className="primary-btn" disabled={busy || key === ""}>
+                {busy ? t.unlocking : t.unlock}
+              </button>
+            </form>
+            <button type="button" className="link-btn" onClick={() => setShown((s) => !s)}>
+              {shown ? t.hideKey : t.showKey}
+            </button>
+            <button type="button" className="link-btn" disabled={busy} onClick={() => setForgot(true)}>
+              {t.forgotKey}
+            </button>
+          </>
+        )}
         <button type="button" className="link-btn faint" onClick={openSupport}>
           {t.support}
         </button>

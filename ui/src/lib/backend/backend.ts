@@ -64,6 +64,12 @@ export interface VaultRestored {
   damaged: string[];
 }
 
+// Whether the vault has a recovery key, and when it was made (seconds; 0 when unknown).
+export interface RecoveryKeyStatus {
+  exists: boolean;
+  created: number;
+}
+
 export interface InspectedFile {
   name: string;
   size: number;
@@ -91,6 +97,12 @@ async function unlock(key: string): Promise<null> {
   return call<null>("unlock", { key });
 }
 
+// Opens the vault as unlock does, so it waits for a lock still queued in the same way.
+async function recoverWithCode(code: string, newKey: string): Promise<null> {
+  await lockSettled;
+  return call<null>("recover_with_code", { code, new: newKey });
+}
+
 export const backend = {
   status: () => call<VaultStatus | string>("status"),
   create: (key: string) => call<null>("create_vault", { key }),
@@ -116,6 +128,12 @@ export const backend = {
   removeThumbnail: (id: string) => call<null>("remove_thumbnail", { id }),
   forgetEntry: (id: string) => call<null>("forget_entry", { id }),
   exportHeader: (dest: string) => call<null>("export_header", { dest }),
+  // Answers the new code, shown once: the backend keeps only what it opens.
+  createRecoveryKey: () => call<string>("create_recovery_key"),
+  saveRecoveryCode: (code: string, dest: string) => call<null>("save_recovery_code", { code, dest }),
+  removeRecoveryKey: () => call<null>("remove_recovery_key"),
+  recoveryKeyStatus: () => call<RecoveryKeyStatus>("recovery_key_status"),
+  recoverWithCode,
   backupVault: (dest: string, verify: boolean, onProgress?: ProgressListener) =>
     call<BackupSummary>("backup_vault", { dest, verify }, onProgress),
   restoreVault: (source: string, key: string, onProgress?: ProgressListener) =>

@@ -50,7 +50,7 @@ async function pageCalls(): Promise<Map<string, string[]>> {
 
 describe("the bridge between the page and the backend", () => {
   test("the command table is read whole", () => {
-    expect(backendCommands().size).toBe(25);
+    expect(backendCommands().size).toBe(30);
   });
 
   test("every command the page sends exists, with exactly its arguments in order, and every command is sent", async () => {

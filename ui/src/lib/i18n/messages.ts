@@ -43,6 +43,8 @@ export const errorKeys = [
   "blobPresent",
   "filesMissing",
   "alreadyOpen",
+  "wrongCode",
+  "noRecovery",
   "backupInside",
   "notBackup",
   "backupWrite",
@@ -240,6 +242,31 @@ export interface Messages {
   exportHeader: string;
   exportHeaderNote: string;
   headerSaved: string;
+  recoveryKey: string;
+  recoveryNote: string;
+  recoveryNone: string;
+  recoveryCreatedOn: (date: string) => string;
+  createRecovery: string;
+  newRecovery: string;
+  newRecoveryNote: string;
+  creatingRecovery: string;
+  recoveryShownOnce: string;
+  copyCode: string;
+  codeCopied: string;
+  saveCodeFile: string;
+  codeSaved: string;
+  recoveryCheck: Count;
+  recoveryCheckWrong: string;
+  recoveryDone: string;
+  recoveryReady: string;
+  removeRecovery: string;
+  recoveryRemoved: string;
+  forgotKey: string;
+  recoveryCode: string;
+  recoverLead: string;
+  recoverOpen: string;
+  recovering: string;
+  backToKey: string;
   // The health check's summary: `files` is `n` in the page's number format.
   checkSummary: (n: number, files: string, problems: number) => string;
   backupVault: string;

@@ -1,4 +1,4 @@
-#include "platform/thread_signals.h"
+#include "platform/worker_thread.h"
 #include "platform/layer.h"
 
 #include <pthread.h>
@@ -8,7 +8,8 @@
 
 namespace mv::platform {
 
-void keep_process_signals_away() noexcept {
+void prepare_worker_thread(const char* name) noexcept {
+  ::pthread_setname_np(::pthread_self(), name);
   sigset_t blocked;
   sigfillset(&blocked);
   // What the thread raises itself. A fault blocked would not be kept away,
