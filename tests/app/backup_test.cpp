@@ -302,6 +302,31 @@ TEST(Backup, ACancelledBackupLeavesTheOldBackupWholeAndNoTransientCopy) {
   RecordProperty("cancelled", cancelled ? 1 : 0);
 }
 
+// The recovery key goes with the backup: a vault restored from it opens with
+// the code too. One the vault no longer has is taken out of the backup.
+TEST(Backup, TheRecoveryFileIsCopiedAfterTheHeaderAndGoesWhenTheVaultsGoes) {
+  test::TempDir home;
+  const fs::path backup = home / "backup";
+  test::Runner runner(home.path());
+  ASSERT_TRUE(runner.call("create_vault", {{"key", kKey}}).ok);
+  test::hide_files(runner, home, {{"a.txt", "a"}});
+  const auto code = runner.call("create_recovery_key");
+  ASSERT_TRUE(code.ok) << code.message();
+  ASSERT_TRUE(runner.call("backup_vault", {{"dest", backup.string()}}).ok);
+  EXPECT_EQ(test::read_text(backup / "recovery.json"), test::read_text(runner.vault_dir() / "recovery.json"));
+  {
+    test::TempDir fresh;
+    test::Runner other(fresh.path());
+    ASSERT_TRUE(other.call("restore_vault", {{"source", backup.string()}, {"key", kKey}}).ok);
+    ASSERT_TRUE(other.call("lock").ok);
+    const auto recovered = other.call("recover_with_code", {{"code", code.value}, {"new", "a key after recovery"}});
+    EXPECT_TRUE(recovered.ok) << recovered.message();
+  }
+  ASSERT_TRUE(runner.call("remove_recovery_key").ok);
+  ASSERT_TRUE(runner.call("backup_vault", {{"dest", backup.string()}}).ok);
+  EXPECT_FALSE(fs::exists(backup / "recovery.json")) << "a removed code must not go on opening the backup";
+}
+
 TEST(RestoreVault, RefusalsLeaveNoVault) {
   test::TempDir home;
   const fs::path backup = home / "backup";
