@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 
 #include "app/layer.h"
+#include "library/vault_restore.h"
 #include "platform/app_folders.h"
 #include "platform/vault_lock.h"
 
@@ -28,6 +29,8 @@ Result<std::unique_ptr<AppState>> set_up_app_state() {
   app->writer_lock.emplace(std::move(*lock));
   // Decrypted copies left by a run that ended without a clean exit.
   remove_private_tree(app->state.temp_dir);
+  // A vault restored from a backup by a run that ended before it was whole.
+  remove_private_tree(restoring_dir(app->state.vault_dir));
   return app;
 }
 

@@ -54,6 +54,15 @@ Result<CommandArgs> CommandArgs::decode(std::string_view command, std::span<cons
         out.values_.emplace_back(std::move(list));
         break;
       }
+      case ArgType::flag:
+        if (value == nullptr || value->is_null()) {
+          out.values_.emplace_back(false);
+        } else if (value->is_boolean()) {
+          out.values_.emplace_back(value->get<bool>());
+        } else {
+          return fail(decoding_error(command, wanted.name, "expected true or false"));
+        }
+        break;
     }
   }
   return out;

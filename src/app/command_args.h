@@ -20,6 +20,7 @@ enum class ArgType {
   text,          // a JSON string
   text_or_null,  // a JSON string or null; an absent key counts as null
   text_list,     // a JSON array of strings
+  flag,          // a JSON boolean; an absent key counts as false
 };
 
 struct ArgSpec {
@@ -36,7 +37,7 @@ struct ArgSpec {
 
 class CommandArgs {
  public:
-  using Value = std::variant<SecretString, std::optional<std::string>, std::vector<std::string>>;
+  using Value = std::variant<SecretString, std::optional<std::string>, std::vector<std::string>, bool>;
 
   // Texts are moved out of `args` into wiping holders, so the user's key does not
   // stay behind in the JSON value. The error is a plain-English decoding message.
@@ -53,6 +54,7 @@ class CommandArgs {
   const std::vector<std::string>& text_list(const ArgSpec& arg) const {
     return std::get<std::vector<std::string>>(values_.at(index_of(arg)));
   }
+  bool flag(const ArgSpec& arg) const { return std::get<bool>(values_.at(index_of(arg))); }
 
  private:
   std::size_t index_of(const ArgSpec& arg) const;

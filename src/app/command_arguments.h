@@ -16,6 +16,10 @@ inline constexpr ArgSpec code{"code", ArgType::text};
 inline constexpr ArgSpec path{"path", ArgType::text, ArgSpec::names_a_file};
 // Where on disk a copy is written.
 inline constexpr ArgSpec dest{"dest", ArgType::text, ArgSpec::names_a_file};
+// A folder a backup is read from.
+inline constexpr ArgSpec source{"source", ArgType::text, ArgSpec::names_a_file};
+// Whether a backup reads and authenticates the copies it already holds.
+inline constexpr ArgSpec verify{"verify", ArgType::flag};
 inline constexpr ArgSpec id{"id", ArgType::text};
 // A file of the vault's own files folder, named as the health check names it.
 inline constexpr ArgSpec file{"file", ArgType::text};

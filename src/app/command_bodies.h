@@ -40,10 +40,14 @@ CommandOutcome cmd_save_recovery_code(OpenVault& vault, CommandArgs& args, Watch
 CommandOutcome cmd_remove_recovery_key(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_recovery_key_status(OpenVault& vault, CommandArgs& args, Watch& watch);
 CommandOutcome cmd_recover_with_code(VaultState& state, CommandArgs& args);
+CommandOutcome cmd_backup_vault(OpenVault& vault, CommandArgs& args, Watch& watch);
+CommandOutcome cmd_restore_vault(VaultState& state, CommandArgs& args, Watch& watch);
 
 // The checks that precede "locked", each of one named argument: where a copy
 // is written (`dest`: a restore, an exported header), a folder's `name`.
 Status check_destination(const VaultState& state, CommandArgs& args);
 Status check_folder_name(const VaultState& state, CommandArgs& args);
+// A backup's folder (`dest`), as where a copy is written but for a folder.
+Status check_backup_folder(const VaultState& state, CommandArgs& args);
 
 }  // namespace mv::app

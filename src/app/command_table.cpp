@@ -15,7 +15,7 @@ constexpr CommandTraits kOpensWithKey{.opens_with_key = true};
 constexpr CommandTraits kLocks{.locks = true};
 constexpr CommandTraits kNeverWaits{.never_waits = true};
 
-const std::array<CommandSpec, 28> kCommands{{
+const std::array<CommandSpec, 30> kCommands{{
     {"status", takes(), kWaits, cmd_status},
     {"create_vault", takes(arg::key), kOpensWithKey, cmd_create_vault},
     {"unlock", takes(arg::key), kOpensWithKey, cmd_unlock},
@@ -44,6 +44,8 @@ const std::array<CommandSpec, 28> kCommands{{
     {"remove_recovery_key", takes(), kWaits, cmd_remove_recovery_key},
     {"recovery_key_status", takes(), kWaits, cmd_recovery_key_status},
     {"recover_with_code", takes(arg::code, arg::new_key), kOpensWithKey, cmd_recover_with_code},
+    {"backup_vault", takes(arg::dest, arg::verify), kWaits, cmd_backup_vault, check_backup_folder},
+    {"restore_vault", takes(arg::source, arg::key), kOpensWithKey, cmd_restore_vault},
 }};
 
 }  // namespace

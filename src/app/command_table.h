@@ -44,13 +44,15 @@ struct CommandSpec {
   CommandTraits traits;
   // The lifecycle commands see the whole state, locked or not.
   using StateBody = CommandOutcome (*)(VaultState& state, CommandArgs& args);
+  // The same for long work that reports progress and stops on a cancel.
+  using WatchedStateBody = CommandOutcome (*)(VaultState& state, CommandArgs& args, Watch& watch);
   // The others need the vault unlocked: while it is locked the dispatcher
   // answers "locked" for them, and otherwise hands them the open vault.
   // The watch carries the command's progress reports and hears of a cancel.
   using VaultBody = CommandOutcome (*)(OpenVault& vault, CommandArgs& args, Watch& watch);
   // Holds the lock only while it copies; its writer runs after the release.
   using ReadingBody = DeferredOutcome (*)(OpenVault& vault, CommandArgs& args, Watch& watch);
-  std::variant<StateBody, VaultBody, ReadingBody> body;
+  std::variant<StateBody, WatchedStateBody, VaultBody, ReadingBody> body;
   // Checks of the arguments that need no key and so come before "locked".
   using Precheck = Status (*)(const VaultState& state, CommandArgs& args);
   Precheck precheck = nullptr;

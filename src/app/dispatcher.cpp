@@ -53,6 +53,7 @@ DeferredOutcome run_guarded(const CommandSpec& command, VaultState& state, Comma
   };
   return std::visit(Overloaded{
                         [&](CommandSpec::StateBody body) { return written_now(body(state, args)); },
+                        [&](CommandSpec::WatchedStateBody body) { return written_now(body(state, args, watch)); },
                         [&](CommandSpec::VaultBody body) {
                           return needing_vault([&](OpenVault& vault) { return written_now(body(vault, args, watch)); });
                         },

@@ -55,6 +55,13 @@ inline constexpr std::string_view filesMissing = "A pasta dos arquivos protegido
 inline constexpr std::string_view alreadyOpen = "O Marrowvale já está aberto em outra janela ou programa.";
 inline constexpr std::string_view wrongCode = "Código de recuperação incorreto.";
 inline constexpr std::string_view noRecovery = "Este cofre não tem uma chave de recuperação.";
+inline constexpr std::string_view backupInside = "Escolha uma pasta fora do cofre para a cópia de segurança.";
+inline constexpr std::string_view notBackup =
+    "Esta pasta contém outros arquivos e não é uma cópia de segurança deste cofre.";
+inline constexpr std::string_view backupWrite = "Não foi possível gravar a cópia de segurança nesta pasta.";
+inline constexpr std::string_view noBackup = "Nenhuma cópia de segurança encontrada nesta pasta.";
+inline constexpr std::string_view restoreExists =
+    "Já existe um cofre neste computador. Só é possível restaurar uma cópia de segurança quando não há cofre.";
 
 struct CatalogueEntry {
   std::string_view key;
@@ -63,7 +70,7 @@ struct CatalogueEntry {
 
 // In the order of the page's `errors` table.
 // clang-format off
-inline constexpr std::array<CatalogueEntry, 42> catalogue{{
+inline constexpr std::array<CatalogueEntry, 47> catalogue{{
     {"browser", browser},         {"io", io},
     {"locked", locked},           {"exists", exists},
     {"minKey", minKey},           {"createFail", createFail},
@@ -88,6 +95,11 @@ inline constexpr std::array<CatalogueEntry, 42> catalogue{{
     {"alreadyOpen", alreadyOpen},
     {"wrongCode", wrongCode},
     {"noRecovery", noRecovery},
+    {"backupInside", backupInside},
+    {"notBackup", notBackup},
+    {"backupWrite", backupWrite},
+    {"noBackup", noBackup},
+    {"restoreExists", restoreExists},
 }};
 // clang-format on
 

@@ -83,6 +83,15 @@ void Dialogs::save_file(const std::string& title, const std::string& proposed_na
   show(dialog, new Pending{std::move(done), false, raw_paths_});
 }
 
+void Dialogs::choose_folder(const std::string& title, DialogDone done) {
+  if (answered_by_test(done)) return;
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+  gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+  gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
+  show(dialog, new Pending{std::move(done), false, raw_paths_});
+}
+
 #ifdef MARROWVALE_AUTOMATION_BUILD
 bool take_queued_dialog_answer(std::string& answer) {
   const char* queue = std::getenv("MARROWVALE_DIALOG_ANSWERS");

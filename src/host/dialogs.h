@@ -1,5 +1,5 @@
 #pragma once
-// The native open and save dialogs the page can call. Each answers with JSON
+// The native open, save and folder dialogs the page can call. Each answers with JSON
 // text: a list of paths / a path, or null when the user cancels.
 #include <functional>
 #include <string>
@@ -22,6 +22,9 @@ class Dialogs {
   // The user confirms before an existing file is replaced: restoring writes
   // exactly the chosen path.
   void save_file(const std::string& title, const std::string& proposed_name, DialogDone done);
+  // One folder, which the user may create from the dialog: where a backup is
+  // written or read from.
+  void choose_folder(const std::string& title, DialogDone done);
 
  private:
   GtkWindow* parent_;

@@ -204,12 +204,13 @@ void PageBridge::handle(char* text, WebKitScriptMessageReply* reply, JSCContext*
       if (traffic->changed) traffic->changed();
     });
   };
-  if (op == "open_files" || op == "save_file") ++traffic_->dialogs_open;
+  if (op == "open_files" || op == "save_file" || op == "choose_folder") ++traffic_->dialogs_open;
   if (op == "open_files") return dialogs_.open_files(string_member(*message, "title"), std::move(dialog_done));
   if (op == "save_file") {
     return dialogs_.save_file(string_member(*message, "title"), string_member(*message, "name"),
                               std::move(dialog_done));
   }
+  if (op == "choose_folder") return dialogs_.choose_folder(string_member(*message, "title"), std::move(dialog_done));
   PendingReply::answer(std::move(pending), err_envelope("invalid message: unknown operation"));
 }
 

@@ -66,6 +66,7 @@ inline constexpr const char* kPageScript = R"js((() => {
     openFiles: (title) => call({ op: "open_files", title: String(title) }),
     saveFile: (title, proposedName) =>
       call({ op: "save_file", title: String(title), name: String(proposedName) }),
+    chooseFolder: (title) => call({ op: "choose_folder", title: String(title) }),
     autoLock: (minutes, withSession) =>
       call({ op: "auto_lock", minutes: Number(minutes), session: Boolean(withSession) }),
     lockReason: () => call({ op: "lock_reason" }),

@@ -26,6 +26,8 @@ export interface MarrowvaleHost {
   openFiles(title: string): Promise<string[] | null>;
   // Native save dialog with a proposed file name. Null when cancelled.
   saveFile(title: string, proposedName: string): Promise<string | null>;
+  // Native folder chooser (a new folder may be made in it). Null when cancelled.
+  chooseFolder(title: string): Promise<string | null>;
   // Files dragged from the desktop over the window. Returns the unsubscribe function.
   onDragDrop(listener: (event: DragDropEvent) => void): () => void;
   // The window locks the vault by itself; these tell it when (idle minutes,

@@ -50,6 +50,7 @@ export function installHost(answers: Record<string, Answer | Answer[]>, fromWind
     invoke,
     openFiles: vi.fn(async () => null),
     saveFile: vi.fn(async () => null),
+    chooseFolder: vi.fn(async () => null),
     onDragDrop: vi.fn(() => () => {}),
     autoLock: vi.fn(async () => ({ session: fromWindow.session ?? "available" })),
     lockReason: vi.fn(async () => fromWindow.lockReason ?? null),

@@ -6,6 +6,7 @@ import { backend } from "../../lib/backend/backend";
 import { host } from "../../lib/host";
 import { usePrefs } from "../../lib/prefs/Prefs";
 import { RecoveryKeySection } from "../recovery";
+import { BackupSection } from "./BackupSection";
 import { ChangeKeySection } from "./ChangeKeySection";
 import { CheckVaultSection } from "./CheckVaultSection";
 import "./care.css";
@@ -18,6 +19,7 @@ export function VaultCareTab() {
       <RecoveryKeySection />
       <CheckVaultSection />
       <ExportHeaderSection />
+      <BackupSection />
     </>
   );
 }

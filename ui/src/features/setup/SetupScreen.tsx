@@ -6,6 +6,7 @@ import { useFormCommand } from "../../components/useFormCommand";
 import { usePrefs } from "../../lib/prefs/Prefs";
 import { SettingsCornerButton } from "../settings";
 import { NewKeyFields, useNewKey } from "./NewKeyFields";
+import { RestoreBackupForm } from "./RestoreBackupForm";
 
 export function SetupScreen({ onCreated }: { onCreated(): void }) {
   const { t } = usePrefs();
@@ -13,6 +14,7 @@ export function SetupScreen({ onCreated }: { onCreated(): void }) {
   const id = useId();
   const newKey = useNewKey();
   const [acknowledged, setAcknowledged] = useState(false);
+  const [fromBackup, setFromBackup] = useState(false);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -34,24 +36,33 @@ export function SetupScreen({ onCreated }: { onCreated(): void }) {
       <SettingsCornerButton />
       <div className="auth-column">
         <Logo />
-        <h1 className="auth-title">{t.setupTitle}</h1>
-        <p className="auth-lead">{t.setupLead}</p>
-        <form className="auth-form" noValidate onSubmit={submit}>
-          <NewKeyFields id={id} name="key" label={t.createKey} newKey={newKey} busy={busy} autoFocus />
-          <label className="ack">
-            <input
-              type="checkbox"
-              disabled={busy}
-              checked={acknowledged}
-              onChange={(event) => setAcknowledged(event.target.checked)}
-            />
-            <span>{t.ack}</span>
-          </label>
-          <ErrorLine text={error} />
-          <button type="submit" className="primary-btn" disabled={busy || !newKey.filled}>
-            {busy ? t.creating : t.create}
-          </button>
-        </form>
+        <h1 className="auth-title">{fromBackup ? t.restoreFromBackup : t.setupTitle}</h1>
+        {fromBackup ? (
+          <RestoreBackupForm onRestored={onCreated} onBack={() => setFromBackup(false)} />
+        ) : (
+          <>
+            <p className="auth-lead">{t.setupLead}</p>
+            <form className="auth-form" noValidate onSubmit={submit}>
+              <NewKeyFields id={id} name="key" label={t.createKey} newKey={newKey} busy={busy} autoFocus />
+              <label className="ack">
+                <input
+                  type="checkbox"
+                  disabled={busy}
+                  checked={acknowledged}
+                  onChange={(event) => setAcknowledged(event.target.checked)}
+                />
+                <span>{t.ack}</span>
+              </label>
+              <ErrorLine text={error} />
+              <button type="submit" className="primary-btn" disabled={busy || !newKey.filled}>
+                {busy ? t.creating : t.create}
+              </button>
+            </form>
+            <button type="button" className="link-btn" disabled={busy} onClick={() => setFromBackup(true)}>
+              {t.restoreFromBackup}
+            </button>
+          </>
+        )}
         <button type="button" className="link-btn" onClick={openSupport}>
           {t.support}
         </button>

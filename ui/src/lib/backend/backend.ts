@@ -46,6 +46,24 @@ export interface HealthReport {
   problems: VaultProblem[];
 }
 
+// What a backup run did: entries in the backup, blobs copied this time and
+// their bytes, stale blobs removed, and the entries whose blob in the vault
+// could not be copied (damaged there).
+export interface BackupSummary {
+  files: number;
+  copied: number;
+  bytes: number;
+  removed: number;
+  damaged: string[];
+}
+
+// A vault made again from a backup: its entries, and those whose blob in the
+// backup was missing or damaged and was left out.
+export interface VaultRestored {
+  files: number;
+  damaged: string[];
+}
+
 // Whether the vault has a recovery key, and when it was made (seconds; 0 when unknown).
 export interface RecoveryKeyStatus {
   exists: boolean;
@@ -116,7 +134,11 @@ export const backend = {
   removeRecoveryKey: () => call<null>("remove_recovery_key"),
   recoveryKeyStatus: () => call<RecoveryKeyStatus>("recovery_key_status"),
   recoverWithCode,
-  // Asks the hides, restores, opens, checks and pictures under way to stop; they answer "cancelled".
+  backupVault: (dest: string, verify: boolean, onProgress?: ProgressListener) =>
+    call<BackupSummary>("backup_vault", { dest, verify }, onProgress),
+  restoreVault: (source: string, key: string, onProgress?: ProgressListener) =>
+    call<VaultRestored>("restore_vault", { source, key }, onProgress),
+  // Asks the hides, restores, opens, checks, backups and pictures under way to stop; they answer "cancelled".
   cancel: () => call<null>("cancel"),
 };
 

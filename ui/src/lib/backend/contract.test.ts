@@ -36,6 +36,7 @@ async function pageCalls(): Promise<Map<string, string[]>> {
     },
     openFiles: async () => null,
     saveFile: async () => null,
+    chooseFolder: async () => null,
     onDragDrop: () => () => {},
   } satisfies MarrowvaleHost };
   const placeholder = (arity: number) => Array.from({ length: arity }, () => "x");
@@ -49,7 +50,7 @@ async function pageCalls(): Promise<Map<string, string[]>> {
 
 describe("the bridge between the page and the backend", () => {
   test("the command table is read whole", () => {
-    expect(backendCommands().size).toBe(28);
+    expect(backendCommands().size).toBe(30);
   });
 
   test("every command the page sends exists, with exactly its arguments in order, and every command is sent", async () => {

@@ -22,7 +22,7 @@ function backendCatalogue(): Map<string, string> {
 describe("message tables", () => {
   test("every language has every key of the Portuguese table, with text in it", () => {
     const keys = Object.keys(pt).sort();
-    expect(keys).toHaveLength(202); // 201 keys and the `errors` group
+    expect(keys).toHaveLength(225); // 224 keys and the `errors` group
     for (const { code } of languages) {
       const table = tables[code];
       expect(Object.keys(table).sort(), code).toEqual(keys);
@@ -39,7 +39,7 @@ describe("message tables", () => {
 
   test("the Portuguese error texts are the backend's messages, letter for letter", () => {
     const backend = backendCatalogue();
-    expect(backend.size).toBe(42);
+    expect(backend.size).toBe(47);
     expect(Object.fromEntries(backend)).toEqual(pt.errors);
   });
 });

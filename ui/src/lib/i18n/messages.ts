@@ -45,6 +45,11 @@ export const errorKeys = [
   "alreadyOpen",
   "wrongCode",
   "noRecovery",
+  "backupInside",
+  "notBackup",
+  "backupWrite",
+  "noBackup",
+  "restoreExists",
 ] as const;
 
 export type ErrorKey = (typeof errorKeys)[number];
@@ -264,6 +269,30 @@ export interface Messages {
   backToKey: string;
   // The health check's summary: `files` is `n` in the page's number format.
   checkSummary: (n: number, files: string, problems: number) => string;
+  backupVault: string;
+  backupNote: string;
+  // `when` is the date and time in the page's format.
+  lastBackup: (folder: string, when: string) => string;
+  backupVerify: string;
+  backingUp: string;
+  backupAgain: string;
+  chooseBackupFolder: string;
+  backupSummary: (files: number, copied: number, removed: number) => string;
+  backupDamaged: (n: number) => string;
+  backupReminderNone: string;
+  backupReminderStale: string;
+  backupReminderHint: string;
+  restoreFromBackup: string;
+  restoreLead: string;
+  backupFolder: string;
+  noFolderChosen: string;
+  chooseFolder: string;
+  restoringVault: string;
+  restoreVaultAction: string;
+  createInstead: string;
+  errNoBackupFolder: string;
+  restoredSummary: (files: number, damaged: number) => string;
+  openRestoredVault: string;
   errors: Record<ErrorKey, string>;
 }
 

@@ -18,6 +18,7 @@ import type { ExplorerBackend, ExplorerHost, Toaster } from "./ports";
 import { ExplorerContext, useExplorer, type ExplorerParts } from "./state/explorerContext";
 import { ExplorerStore, useExplorerState } from "./state/explorerStore";
 import { readView } from "./viewChoice";
+import { BackupReminder } from "../BackupReminder";
 import "./explorer.css";
 
 export { listingDrawnMark, listingMark } from "./hooks/useListing";
@@ -158,6 +159,7 @@ function ExplorerScreen({ loaded, onLock, onSettings }: ScreenProps) {
         <span>{t.items(items.length)}</span>
         {selection.length > 0 && <span>{t.selectedN(selection.length)}</span>}
         <span className="status-hint">{t.statusHint}</span>
+        <BackupReminder t={t} files={listing.files} />
       </div>
 
       {drag && (

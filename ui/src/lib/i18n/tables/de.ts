@@ -205,6 +205,32 @@ export const de: Messages = {
   backToKey: "Zurück zum Schlüssel",
   checkSummary: (n, files, problems) =>
     `${n === 1 ? "1 Datei geprüft" : `${files} Dateien geprüft`}, ${problems === 0 ? "keine Probleme" : problems === 1 ? "1 Problem" : `${problems} Probleme`}`,
+  backupVault: "Tresor sichern",
+  backupNote: "Eine Kopie des Tresors in einem Ordner deiner Wahl, etwa auf einem externen Laufwerk. Sie öffnet sich nur mit deinem Schlüssel. Spätere Sicherungen schreiben nur, was sich geändert hat.",
+  lastBackup: (folder, when) => `Letzte Sicherung: ${when}, in ${folder}`,
+  backupVerify: "Auch die Kopien prüfen, die schon im Ordner liegen",
+  backingUp: "Sicherung läuft...",
+  backupAgain: "Erneut sichern",
+  chooseBackupFolder: "Ordner wählen...",
+  backupSummary: (files, copied, removed) =>
+    `Sicherung fertig: ${files === 1 ? "1 Datei" : `${files} Dateien`} in der Sicherung, ${copied} jetzt kopiert, ${removed} entfernt.`,
+  backupDamaged: (n) =>
+    `${n === 1 ? "1 im Tresor beschädigte Datei wurde" : `${n} im Tresor beschädigte Dateien wurden`} nicht kopiert. Prüfe den Tresor oben.`,
+  backupReminderNone: "Noch keine Sicherung",
+  backupReminderStale: "Neue Dateien seit der letzten Sicherung",
+  backupReminderHint: "Sichere den Tresor in den Einstellungen, im Reiter des Tresors.",
+  restoreFromBackup: "Aus einer Sicherung wiederherstellen",
+  restoreLead: "Wähle den Ordner der Sicherung und gib den Schlüssel des Tresors ein, aus dem sie stammt.",
+  backupFolder: "Ordner der Sicherung",
+  noFolderChosen: "Kein Ordner gewählt",
+  chooseFolder: "Wählen...",
+  restoringVault: "Tresor wird wiederhergestellt...",
+  restoreVaultAction: "Tresor wiederherstellen",
+  createInstead: "Stattdessen einen neuen Tresor erstellen",
+  errNoBackupFolder: "Wähle den Ordner der Sicherung.",
+  restoredSummary: (files, damaged) =>
+    `Tresor wiederhergestellt: ${files === 1 ? "1 Datei" : `${files} Dateien`}${damaged === 0 ? "." : `, ${damaged} beschädigte ausgelassen.`}`,
+  openRestoredVault: "Tresor öffnen",
   errors: {
     browser: "Der Browser konnte nicht geöffnet werden.",
     io: "Die Datei konnte nicht gelesen oder geschrieben werden.",
@@ -250,5 +276,10 @@ export const de: Messages = {
     alreadyOpen: "Marrowvale ist bereits in einem anderen Fenster oder Programm geöffnet.",
     wrongCode: "Falscher Wiederherstellungscode.",
     noRecovery: "Dieser Tresor hat keinen Wiederherstellungsschlüssel.",
+    backupInside: "Wähle für die Sicherung einen Ordner außerhalb des Tresors.",
+    notBackup: "Dieser Ordner enthält andere Dateien und ist keine Sicherung dieses Tresors.",
+    backupWrite: "Die Sicherung konnte nicht in diesen Ordner geschrieben werden.",
+    noBackup: "In diesem Ordner wurde keine Sicherung gefunden.",
+    restoreExists: "Auf diesem Computer gibt es bereits einen Tresor. Eine Sicherung lässt sich nur wiederherstellen, wenn kein Tresor vorhanden ist.",
   },
 };

@@ -203,6 +203,32 @@ export const en: Messages = {
   backToKey: "Back to the key",
   checkSummary: (n, files, problems) =>
     `${n === 1 ? "1 file checked" : `${files} files checked`}, ${problems === 0 ? "no problems" : problems === 1 ? "1 problem" : `${problems} problems`}`,
+  backupVault: "Back up vault",
+  backupNote: "A copy of the vault in a folder you choose, such as an external drive. It opens only with your key. Later backups write only what changed.",
+  lastBackup: (folder, when) => `Last backup: ${when}, in ${folder}`,
+  backupVerify: "Also check the copies already in the folder",
+  backingUp: "Backing up...",
+  backupAgain: "Back up again",
+  chooseBackupFolder: "Choose folder...",
+  backupSummary: (files, copied, removed) =>
+    `Backup done: ${files === 1 ? "1 file" : `${files} files`} in the backup, ${copied} copied now, ${removed} removed.`,
+  backupDamaged: (n) =>
+    `${n === 1 ? "1 file damaged in the vault was" : `${n} files damaged in the vault were`} not copied. Check the vault above.`,
+  backupReminderNone: "No backup made yet",
+  backupReminderStale: "Files added since the last backup",
+  backupReminderHint: "Back up the vault in Preferences, on the vault tab.",
+  restoreFromBackup: "Restore from a backup",
+  restoreLead: "Choose the backup's folder and enter the key of the vault it came from.",
+  backupFolder: "Backup folder",
+  noFolderChosen: "No folder chosen",
+  chooseFolder: "Choose...",
+  restoringVault: "Restoring the vault...",
+  restoreVaultAction: "Restore vault",
+  createInstead: "Create a new vault instead",
+  errNoBackupFolder: "Choose the backup's folder.",
+  restoredSummary: (files, damaged) =>
+    `Vault restored: ${files === 1 ? "1 file" : `${files} files`}${damaged === 0 ? "." : `, ${damaged} damaged left out.`}`,
+  openRestoredVault: "Open the vault",
   errors: {
     browser: "Couldn't open the browser.",
     io: "Couldn't read or write the file.",
@@ -246,5 +272,10 @@ export const en: Messages = {
     alreadyOpen: "Marrowvale is already open in another window or program.",
     wrongCode: "Incorrect recovery code.",
     noRecovery: "This vault has no recovery key.",
+    backupInside: "Choose a folder outside the vault for the backup.",
+    notBackup: "This folder holds other files and is not a backup of this vault.",
+    backupWrite: "Couldn't write the backup to this folder.",
+    noBackup: "No backup found in this folder.",
+    restoreExists: "A vault already exists on this computer. A backup can only be restored when there is no vault.",
   },
 };

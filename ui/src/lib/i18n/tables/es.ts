@@ -204,6 +204,32 @@ export const es: Messages = {
   backToKey: "Volver a la clave",
   checkSummary: (n, files, problems) =>
     `${n === 1 ? "1 archivo comprobado" : `${files} archivos comprobados`}, ${problems === 0 ? "ningún problema" : problems === 1 ? "1 problema" : `${problems} problemas`}`,
+  backupVault: "Hacer copia de seguridad",
+  backupNote: "Una copia de la caja fuerte en una carpeta que elijas, como un disco externo. Solo se abre con tu clave. Las copias siguientes escriben solo lo que cambió.",
+  lastBackup: (folder, when) => `Última copia: ${when}, en ${folder}`,
+  backupVerify: "Comprobar también las copias que ya están en la carpeta",
+  backingUp: "Haciendo la copia de seguridad...",
+  backupAgain: "Copiar de nuevo",
+  chooseBackupFolder: "Elegir carpeta...",
+  backupSummary: (files, copied, removed) =>
+    `Copia lista: ${files === 1 ? "1 archivo" : `${files} archivos`} en la copia, ${copied} copiados ahora, ${removed} eliminados.`,
+  backupDamaged: (n) =>
+    `${n === 1 ? "1 archivo dañado en la caja fuerte no se copió" : `${n} archivos dañados en la caja fuerte no se copiaron`}. Comprueba la caja fuerte arriba.`,
+  backupReminderNone: "Aún no hay copia de seguridad",
+  backupReminderStale: "Hay archivos nuevos desde la última copia de seguridad",
+  backupReminderHint: "Haz una copia de seguridad en Preferencias, en la pestaña de la caja fuerte.",
+  restoreFromBackup: "Restaurar desde una copia de seguridad",
+  restoreLead: "Elige la carpeta de la copia de seguridad y escribe la clave de la caja fuerte de la que proviene.",
+  backupFolder: "Carpeta de la copia de seguridad",
+  noFolderChosen: "Ninguna carpeta elegida",
+  chooseFolder: "Elegir...",
+  restoringVault: "Restaurando la caja fuerte...",
+  restoreVaultAction: "Restaurar caja fuerte",
+  createInstead: "Crear una caja fuerte nueva",
+  errNoBackupFolder: "Elige la carpeta de la copia de seguridad.",
+  restoredSummary: (files, damaged) =>
+    `Caja fuerte restaurada: ${files === 1 ? "1 archivo" : `${files} archivos`}${damaged === 0 ? "." : `, ${damaged} dañados quedaron fuera.`}`,
+  openRestoredVault: "Abrir la caja fuerte",
   errors: {
     browser: "No se pudo abrir el navegador.",
     io: "No se pudo leer ni escribir el archivo.",
@@ -248,5 +274,10 @@ export const es: Messages = {
     alreadyOpen: "Marrowvale ya está abierto en otra ventana o programa.",
     wrongCode: "Código de recuperación incorrecto.",
     noRecovery: "Esta caja fuerte no tiene una clave de recuperación.",
+    backupInside: "Elige una carpeta fuera de la caja fuerte para la copia de seguridad.",
+    notBackup: "Esta carpeta contiene otros archivos y no es una copia de seguridad de esta caja fuerte.",
+    backupWrite: "No se pudo escribir la copia de seguridad en esta carpeta.",
+    noBackup: "No se encontró ninguna copia de seguridad en esta carpeta.",
+    restoreExists: "Ya existe una caja fuerte en este equipo. Solo se puede restaurar una copia de seguridad cuando no hay ninguna caja fuerte.",
   },
 };

@@ -204,6 +204,32 @@ export const fr: Messages = {
   backToKey: "Retour à la clé",
   checkSummary: (n, files, problems) =>
     `${n === 1 ? "1 fichier vérifié" : `${files} fichiers vérifiés`}, ${problems === 0 ? "aucun problème" : problems === 1 ? "1 problème" : `${problems} problèmes`}`,
+  backupVault: "Sauvegarder le coffre",
+  backupNote: "Une copie du coffre dans un dossier de votre choix, comme un disque externe. Elle ne s'ouvre qu'avec votre clé. Les sauvegardes suivantes n'écrivent que ce qui a changé.",
+  lastBackup: (folder, when) => `Dernière sauvegarde : ${when}, dans ${folder}`,
+  backupVerify: "Vérifier aussi les copies déjà présentes dans le dossier",
+  backingUp: "Sauvegarde en cours...",
+  backupAgain: "Sauvegarder à nouveau",
+  chooseBackupFolder: "Choisir un dossier...",
+  backupSummary: (files, copied, removed) =>
+    `Sauvegarde terminée : ${files === 1 ? "1 fichier" : `${files} fichiers`} dans la sauvegarde, ${copied} copiés maintenant, ${removed} supprimés.`,
+  backupDamaged: (n) =>
+    `${n === 1 ? "1 fichier endommagé dans le coffre n'a pas été copié" : `${n} fichiers endommagés dans le coffre n'ont pas été copiés`}. Vérifiez le coffre ci-dessus.`,
+  backupReminderNone: "Aucune sauvegarde pour l'instant",
+  backupReminderStale: "Des fichiers ont été ajoutés depuis la dernière sauvegarde",
+  backupReminderHint: "Sauvegardez le coffre dans les Préférences, onglet du coffre.",
+  restoreFromBackup: "Restaurer depuis une sauvegarde",
+  restoreLead: "Choisissez le dossier de la sauvegarde et saisissez la clé du coffre dont elle provient.",
+  backupFolder: "Dossier de la sauvegarde",
+  noFolderChosen: "Aucun dossier choisi",
+  chooseFolder: "Choisir...",
+  restoringVault: "Restauration du coffre...",
+  restoreVaultAction: "Restaurer le coffre",
+  createInstead: "Créer plutôt un nouveau coffre",
+  errNoBackupFolder: "Choisissez le dossier de la sauvegarde.",
+  restoredSummary: (files, damaged) =>
+    `Coffre restauré : ${files === 1 ? "1 fichier" : `${files} fichiers`}${damaged === 0 ? "." : `, ${damaged} endommagés laissés de côté.`}`,
+  openRestoredVault: "Ouvrir le coffre",
   errors: {
     browser: "Impossible d'ouvrir le navigateur.",
     io: "Impossible de lire ou d'écrire le fichier.",
@@ -249,5 +275,10 @@ export const fr: Messages = {
     alreadyOpen: "Marrowvale est déjà ouvert dans une autre fenêtre ou un autre programme.",
     wrongCode: "Code de récupération incorrect.",
     noRecovery: "Ce coffre n'a pas de clé de récupération.",
+    backupInside: "Choisissez un dossier hors du coffre pour la sauvegarde.",
+    notBackup: "Ce dossier contient d'autres fichiers et n'est pas une sauvegarde de ce coffre.",
+    backupWrite: "Impossible d'écrire la sauvegarde dans ce dossier.",
+    noBackup: "Aucune sauvegarde trouvée dans ce dossier.",
+    restoreExists: "Un coffre existe déjà sur cet ordinateur. Une sauvegarde ne peut être restaurée que s'il n'y a pas de coffre.",
   },
 };

@@ -205,6 +205,32 @@ export const it: Messages = {
   backToKey: "Torna alla chiave",
   checkSummary: (n, files, problems) =>
     `${n === 1 ? "1 file controllato" : `${files} file controllati`}, ${problems === 0 ? "nessun problema" : problems === 1 ? "1 problema" : `${problems} problemi`}`,
+  backupVault: "Esegui backup della cassaforte",
+  backupNote: "Una copia della cassaforte in una cartella a scelta, come un disco esterno. Si apre solo con la tua chiave. I backup successivi scrivono solo ciò che è cambiato.",
+  lastBackup: (folder, when) => `Ultimo backup: ${when}, in ${folder}`,
+  backupVerify: "Controlla anche le copie già presenti nella cartella",
+  backingUp: "Backup in corso...",
+  backupAgain: "Esegui di nuovo",
+  chooseBackupFolder: "Scegli cartella...",
+  backupSummary: (files, copied, removed) =>
+    `Backup completato: ${files === 1 ? "1 file" : `${files} file`} nel backup, ${copied} copiati ora, ${removed} rimossi.`,
+  backupDamaged: (n) =>
+    `${n === 1 ? "1 file danneggiato nella cassaforte non è stato copiato" : `${n} file danneggiati nella cassaforte non sono stati copiati`}. Controlla la cassaforte qui sopra.`,
+  backupReminderNone: "Nessun backup ancora",
+  backupReminderStale: "File aggiunti dopo l'ultimo backup",
+  backupReminderHint: "Esegui il backup nelle Preferenze, nella scheda della cassaforte.",
+  restoreFromBackup: "Ripristina da un backup",
+  restoreLead: "Scegli la cartella del backup e inserisci la chiave della cassaforte da cui proviene.",
+  backupFolder: "Cartella del backup",
+  noFolderChosen: "Nessuna cartella scelta",
+  chooseFolder: "Scegli...",
+  restoringVault: "Ripristino della cassaforte...",
+  restoreVaultAction: "Ripristina cassaforte",
+  createInstead: "Crea invece una nuova cassaforte",
+  errNoBackupFolder: "Scegli la cartella del backup.",
+  restoredSummary: (files, damaged) =>
+    `Cassaforte ripristinata: ${files === 1 ? "1 file" : `${files} file`}${damaged === 0 ? "." : `, ${damaged} danneggiati lasciati fuori.`}`,
+  openRestoredVault: "Apri la cassaforte",
   errors: {
     browser: "Impossibile aprire il browser.",
     io: "Impossibile leggere o scrivere il file.",
@@ -249,5 +275,10 @@ export const it: Messages = {
     alreadyOpen: "Marrowvale è già aperto in un'altra finestra o in un altro programma.",
     wrongCode: "Codice di recupero errato.",
     noRecovery: "Questa cassaforte non ha una chiave di recupero.",
+    backupInside: "Scegli una cartella fuori dalla cassaforte per il backup.",
+    notBackup: "Questa cartella contiene altri file e non è un backup di questa cassaforte.",
+    backupWrite: "Impossibile scrivere il backup in questa cartella.",
+    noBackup: "Nessun backup trovato in questa cartella.",
+    restoreExists: "Esiste già una cassaforte su questo computer. Un backup si può ripristinare solo quando non c'è una cassaforte.",
   },
 };

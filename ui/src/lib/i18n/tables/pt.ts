@@ -205,6 +205,32 @@ export const pt: Messages = {
   backToKey: "Voltar para a chave",
   checkSummary: (n, files, problems) =>
     `${n === 1 ? "1 arquivo verificado" : `${files} arquivos verificados`}, ${problems === 0 ? "nenhum problema" : problems === 1 ? "1 problema" : `${problems} problemas`}`,
+  backupVault: "Fazer cópia de segurança",
+  backupNote: "Uma cópia do cofre em uma pasta que você escolher, como um disco externo. Ela só abre com a sua chave. As próximas cópias gravam apenas o que mudou.",
+  lastBackup: (folder, when) => `Última cópia: ${when}, em ${folder}`,
+  backupVerify: "Verificar também as cópias que já estão na pasta",
+  backingUp: "Fazendo a cópia de segurança...",
+  backupAgain: "Copiar de novo",
+  chooseBackupFolder: "Escolher pasta...",
+  backupSummary: (files, copied, removed) =>
+    `Cópia pronta: ${files === 1 ? "1 arquivo" : `${files} arquivos`} na cópia, ${copied === 1 ? "1 copiado" : `${copied} copiados`} agora, ${removed === 1 ? "1 removido" : `${removed} removidos`}.`,
+  backupDamaged: (n) =>
+    `${n === 1 ? "1 arquivo danificado no cofre não foi copiado" : `${n} arquivos danificados no cofre não foram copiados`}. Verifique o cofre acima.`,
+  backupReminderNone: "Nenhuma cópia de segurança feita",
+  backupReminderStale: "Há arquivos novos desde a última cópia de segurança",
+  backupReminderHint: "Faça uma cópia de segurança em Preferências, na aba do cofre.",
+  restoreFromBackup: "Restaurar de uma cópia de segurança",
+  restoreLead: "Escolha a pasta da cópia de segurança e digite a chave do cofre de onde ela veio.",
+  backupFolder: "Pasta da cópia de segurança",
+  noFolderChosen: "Nenhuma pasta escolhida",
+  chooseFolder: "Escolher...",
+  restoringVault: "Restaurando o cofre...",
+  restoreVaultAction: "Restaurar cofre",
+  createInstead: "Criar um cofre novo",
+  errNoBackupFolder: "Escolha a pasta da cópia de segurança.",
+  restoredSummary: (files, damaged) =>
+    `Cofre restaurado: ${files === 1 ? "1 arquivo" : `${files} arquivos`}${damaged === 0 ? "." : `, ${damaged === 1 ? "1 danificado ficou de fora" : `${damaged} danificados ficaram de fora`}.`}`,
+  openRestoredVault: "Abrir o cofre",
   errors: {
     browser: "Não foi possível abrir o navegador.",
     io: "Não foi possível ler ou gravar o arquivo.",
@@ -248,5 +274,10 @@ export const pt: Messages = {
     alreadyOpen: "O Marrowvale já está aberto em outra janela ou programa.",
     wrongCode: "Código de recuperação incorreto.",
     noRecovery: "Este cofre não tem uma chave de recuperação.",
+    backupInside: "Escolha uma pasta fora do cofre para a cópia de segurança.",
+    notBackup: "Esta pasta contém outros arquivos e não é uma cópia de segurança deste cofre.",
+    backupWrite: "Não foi possível gravar a cópia de segurança nesta pasta.",
+    noBackup: "Nenhuma cópia de segurança encontrada nesta pasta.",
+    restoreExists: "Já existe um cofre neste computador. Só é possível restaurar uma cópia de segurança quando não há cofre.",
   },
 };
