@@ -86,7 +86,7 @@ Result<std::optional<SecretBytes>> recognise_destination(const fs::path& dest, c
     if (!sealed) return fail(msg::notBackup, sealed.error(), "read_whole_file");
     auto plaintext = open_record(vault.unlocked.master_key, kIndexLabel, sealed->span());
     if (!plaintext) return fail(msg::notBackup);
-    return std::move(plaintext);
+    return plaintext;
   }
   const auto ids = ids_of(vault.unlocked.index);
   const bool started = std::ranges::all_of(names, [&](const std::string& name) {

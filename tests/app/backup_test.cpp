@@ -253,7 +253,9 @@ TEST(Backup, RefusesFoldersInsideTheVaultOrTheTemporaryFolderLockedOrNot) {
   };
   const auto vault_before = test::tree_of(runner.vault_dir());
   for (const bool locked : {false, true}) {
-    if (locked) ASSERT_TRUE(runner.call("lock").ok);
+    if (locked) {
+      ASSERT_TRUE(runner.call("lock").ok);
+    }
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.dest << (locked ? " (locked)" : ""));
       const auto refused = runner.call("backup_vault", {{"dest", c.dest}});
@@ -362,7 +364,9 @@ TEST(RestoreVault, RefusalsLeaveNoVault) {
   test::Runner runner(home.path());
   const auto vault_before = test::tree_of(runner.vault_dir());
   for (const bool unlocked : {false, true}) {
-    if (unlocked) ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
+    if (unlocked) {
+      ASSERT_TRUE(runner.call("unlock", {{"key", kKey}}).ok);
+    }
     EXPECT_EQ(runner.call("restore_vault", {{"source", backup.string()}, {"key", kKey}}).message(), msg::restoreExists);
   }
   EXPECT_EQ(test::tree_of(runner.vault_dir()), vault_before);
