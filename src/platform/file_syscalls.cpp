@@ -17,6 +17,8 @@ bool has_nul(const fs::path& path) { return path.native().find('\0') != std::str
 
 std::error_code invalid() { return std::make_error_code(std::errc::invalid_argument); }
 
+}  // namespace
+
 FileFacts facts_from(const struct stat& st) {
   FileFacts facts;
   facts.device = static_cast<std::uint64_t>(st.st_dev);
@@ -31,8 +33,6 @@ FileFacts facts_from(const struct stat& st) {
   facts.modified_nanoseconds = st.st_mtim.tv_nsec;
   return facts;
 }
-
-}  // namespace
 
 std::expected<UniqueFd, std::error_code> create_private_file(const fs::path& path, Creation how) {
   if (has_nul(path)) return std::unexpected(invalid());

@@ -13,6 +13,8 @@
 #include "platform/durable_files.h"
 #include "platform/layer.h"
 
+struct stat;
+
 namespace mv::platform {
 
 enum class Creation {
@@ -57,6 +59,9 @@ struct FileFacts {
     return modified_seconds == other.modified_seconds && modified_nanoseconds == other.modified_nanoseconds;
   }
 };
+
+// What the system's record of a file says, as the facts above.
+FileFacts facts_from(const struct stat& st);
 
 std::expected<FileFacts, std::error_code> facts_of_open(int fd);
 // The name itself: a link is described as a link.

@@ -14,18 +14,7 @@ std::expected<FileFacts, std::error_code> facts_in(const HeldFolder& folder, std
   struct stat st {};
   const std::string text(name);
   if (::fstatat(folder.fd(), text.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(last_error());
-  FileFacts facts;
-  facts.device = static_cast<std::uint64_t>(st.st_dev);
-  facts.inode = static_cast<std::uint64_t>(st.st_ino);
-  facts.kind = S_ISREG(st.st_mode)   ? FileKind::regular
-               : S_ISDIR(st.st_mode) ? FileKind::directory
-               : S_ISLNK(st.st_mode) ? FileKind::link
-                                     : FileKind::other;
-  facts.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  facts.links = static_cast<std::uint64_t>(st.st_nlink);
-  facts.modified_seconds = st.st_mtim.tv_sec;
-  facts.modified_nanoseconds = st.st_mtim.tv_nsec;
-  return facts;
+  return facts_from(st);
 }
 
 }  // namespace mv::platform
