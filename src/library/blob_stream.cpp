@@ -168,18 +168,11 @@ Result<StreamFile> open_stream_file(const fs::path& stream) {
 }
 
 // Hands each chunk's plaintext to a StreamSink, hashing it first if asked.
-// Its two rooms take turns, as an overlapped walk needs: one chunk is opened
-// in one while the other's plaintext goes to the sink and is then replaced by
-// the next chunk. Both held plaintext and are wiped when released.
 class ChunksToSink final : public ChunkSink {
  public:
-  ChunksToSink(StreamSink& sink, PlaintextDigest* digest)
-      : sink_(sink), digest_(digest), rooms_{SecretBytes(kStoredChunkSize), SecretBytes(kStoredChunkSize)} {}
+  ChunksToSink(StreamSink& sink, PlaintextDigest* digest) : sink_(sink), digest_(digest) {}
 
-  std::span<std::uint8_t> room_for(const StoredChunk&) override {
-    turn_ ^= 1;
-    return rooms_[turn_].span();
-  }
+  std::span<std::uint8_t> room_for(const StoredChunk&) override { return rooms_.next(); }
   Status take(const StoredChunk&, std::span<std::uint8_t> plain) override {
     if (digest_ != nullptr && !digest_->update(plain)) return fail(msg::io);
     MV_TRY(or_fail(sink_.write(plain), msg::io, "write"));
@@ -191,8 +184,7 @@ class ChunksToSink final : public ChunkSink {
  private:
   StreamSink& sink_;
   PlaintextDigest* digest_;
-  std::array<SecretBytes, 2> rooms_;
-  std::size_t turn_ = 0;
+  ChunkRooms rooms_{Pace::overlapped};
   std::uint64_t taken_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "base/secure.h"
@@ -48,6 +49,11 @@ class LayoutPlan final : public ChunkPlan {
   std::uint64_t end_;
 };
 
+// One chunk after the other; or the opening of each on a second thread while
+// this one hands over the chunk before it and reads the next (for sinks whose
+// work weighs as much as the cipher's, such as a file being written).
+enum class Pace { one_by_one, overlapped };
+
 // Where the chunks go. The walk asks for a chunk's room just before reading
 // it, and hands over its plaintext (the front of that room) once it opened.
 // An overlapped walk holds two rooms at once: the chunk being opened, and the
@@ -61,16 +67,34 @@ class ChunkSink {
   virtual Status take(const StoredChunk& chunk, std::span<std::uint8_t> plain) = 0;
 };
 
-// Keeps nothing: for checks that only need every chunk to authenticate. Its
-// one room suits a walk one chunk at a time.
+// One chunk's stored size of room for a walk one chunk at a time; for an
+// overlapped one, two that take turns: one chunk is opened in one while the
+// chunk before it, in the other, is handed over and then replaced by the next.
+// Each held plaintext and is wiped when released.
+class ChunkRooms {
+ public:
+  explicit ChunkRooms(Pace pace) : rooms_(pace == Pace::overlapped ? 2 : 1) {
+    for (auto& room : rooms_) room.resize(kStoredChunkSize);
+  }
+  std::span<std::uint8_t> next() {
+    turn_ = (turn_ + 1) % rooms_.size();
+    return rooms_[turn_].span();
+  }
+
+ private:
+  std::vector<SecretBytes> rooms_;
+  std::size_t turn_ = 0;
+};
+
+// Keeps nothing: for checks that only need every chunk to authenticate.
 class DiscardChunks final : public ChunkSink {
  public:
-  DiscardChunks() : room_(kStoredChunkSize) {}
-  std::span<std::uint8_t> room_for(const StoredChunk&) override { return room_.span(); }
+  explicit DiscardChunks(Pace pace = Pace::one_by_one) : rooms_(pace) {}
+  std::span<std::uint8_t> room_for(const StoredChunk&) override { return rooms_.next(); }
   Status take(const StoredChunk&, std::span<std::uint8_t>) override { return {}; }
 
  private:
-  SecretBytes room_;  // held plaintext: wiped when released
+  ChunkRooms rooms_;
 };
 
 // What each fault means to the caller.
@@ -81,11 +105,6 @@ struct FaultMessages {
     return fault == ChunkFault::unreadable ? unreadable : damaged;
   }
 };
-
-// One chunk after the other; or the opening of each on a second thread while
-// this one hands over the chunk before it and reads the next (for sinks whose
-// work weighs as much as the cipher's, such as a file being written).
-enum class Pace { one_by_one, overlapped };
 
 // Walks the plan over the stream open at `file` with the opener, which counts
 // the chunks (and, over several walks, goes on where the last one stopped).

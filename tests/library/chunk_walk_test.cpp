@@ -30,16 +30,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kKeyFill = 3;
 
-// Keeps what it is handed, from two rooms that take turns (as the overlapped
-// pace needs), and fails when handed chunk `fail_at`.
+// Keeps what it is handed, and fails when handed chunk `fail_at`.
 class KeepingSink final : public ChunkSink {
  public:
-  explicit KeepingSink(std::uint64_t fail_at = UINT64_MAX)
-      : fail_at_(fail_at), rooms_{SecretBytes(kStoredChunkSize), SecretBytes(kStoredChunkSize)} {}
-  std::span<std::uint8_t> room_for(const StoredChunk&) override {
-    turn_ ^= 1;
-    return rooms_[turn_].span();
-  }
+  explicit KeepingSink(std::uint64_t fail_at = UINT64_MAX) : fail_at_(fail_at) {}
+  std::span<std::uint8_t> room_for(const StoredChunk&) override { return rooms_.next(); }
   Status take(const StoredChunk& chunk, std::span<std::uint8_t> plain) override {
     ++offered;
     if (chunks.size() == fail_at_) return fail(msg::cantSave);
@@ -53,8 +48,7 @@ class KeepingSink final : public ChunkSink {
 
  private:
   std::uint64_t fail_at_;
-  std::array<SecretBytes, 2> rooms_;
-  std::size_t turn_ = 0;
+  ChunkRooms rooms_{Pace::overlapped};
 };
 
 // A stream written by this code, open for a walk.

@@ -189,7 +189,7 @@ TEST(DamagedStreams, TheAuthenticatingWalkRefusesEach) {
       ChunkFile file(fd.get());
       LayoutPlan plan(start->layout);
       ChunkOpener opener(key, start->prefix, as_bytes(c.aad));
-      DiscardChunks discard;
+      DiscardChunks discard(pace);
       const auto walked = walk_chunks(file, plan, opener, discard, {msg::io, msg::blobCorrupt}, pace);
       // Bytes after the last chunk are in no chunk: the length makes them part of one.
       ASSERT_FALSE(walked);
