@@ -49,16 +49,17 @@ Status change_key(OpenVault& vault, SecretString& old_key, SecretString& new_key
   // vault's files under a key nobody holds.
   if (!same_key(master, vault.unlocked.master_key)) return fail(msg::wrongKey);
 
-  const auto header = MV_TRY(wrap_master_key(master, new_key, msg::deriveFail));
+  auto header = wrap_master_key(master, new_key, msg::deriveFail);
+  if (!header) return std::unexpected(header.error());
 
-  if (auto written = write_header(vault.vault_dir, header); !written) {
+  if (auto written = write_header(vault.vault_dir, *header); !written) {
     // The rename may have happened before the folder sync failed; the answer
     // says the key did not change, so the old header goes back in place.
     if (write_atomic(vault.vault_dir / kHeaderFileName, before->span())) return written;
     // That failed too. The answer must name the key that opens the vault now,
     // and the header on the disk is what decides it: if the new one stayed,
     // the change is done.
-    if (header_on_disk_is(vault.vault_dir, serialize_header(header))) return {};
+    if (header_on_disk_is(vault.vault_dir, serialize_header(*header))) return {};
     return written;
   }
   return {};
