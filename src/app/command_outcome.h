@@ -26,7 +26,7 @@ CommandOutcome json_string(std::string_view text);
 
 // Turns a Status into `null` or its message.
 inline CommandOutcome null_or_message(const Status& status) {
-  if (!status) return std::unexpected(status.error());
+  MV_TRY(status);
   return json_null();
 }
 

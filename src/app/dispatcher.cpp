@@ -35,8 +35,8 @@ struct Overloaded : Ts... {
 };
 
 DeferredOutcome written_now(CommandOutcome outcome) {
-  if (!outcome) return std::unexpected(outcome.error());
-  return [json = std::move(*outcome)]() mutable { return std::move(json); };
+  auto written = MV_TRY(std::move(outcome));
+  return [json = std::move(written)]() mutable { return std::move(json); };
 }
 
 // What runs under the lock: the argument checks that need no key, then
@@ -77,8 +77,7 @@ CommandOutcome Dispatcher::run_body(std::string_view name, nlohmann::json& args,
   } else {
     writer = run_guarded(*command, app_.state, decoded, watch);
   }
-  if (!writer) return std::unexpected(writer.error());
-  return (*writer)();
+  return MV_TRY(std::move(writer))();
 }
 
 void Dispatcher::submit(std::string_view name, nlohmann::json args, Done done, Watch::Report report) {

@@ -10,8 +10,8 @@ namespace mv::app {
 namespace {
 
 DeferredOutcome url_or_null(Result<std::optional<std::string>> answer) {
-  if (!answer) return std::unexpected(answer.error());
-  return [url = std::move(*answer)]() -> JsonText {
+  auto url_or_nothing = MV_TRY(std::move(answer));
+  return [url = std::move(url_or_nothing)]() -> JsonText {
     if (!url) return "null";
     JsonText out;
     out.reserve(json_out::string_size(*url));

@@ -49,11 +49,13 @@ std::optional<NoncePrefix> parse_stream_header(std::span<const std::uint8_t, kSt
 // depend on (the key, the nonce prefix, the associated data) and counts the
 // chunks itself, so that a caller cannot give a chunk the wrong index, seal or
 // accept a chunk after the last one, or run past the index limit. Both refer
-// to the caller's key and associated data, which must outlive them.
+// to the caller's key and associated data, which must outlive them. A check
+// that shares one stream's chunks among threads starts each one's count at
+// the chunk it took (`first`).
 class ChunkStream {
  public:
-  ChunkStream(const Key32& key, const NoncePrefix& prefix, std::span<const std::uint8_t> aad)
-      : key_(key), prefix_(prefix), aad_(aad) {}
+  ChunkStream(const Key32& key, const NoncePrefix& prefix, std::span<const std::uint8_t> aad, std::uint64_t first = 0)
+      : key_(key), prefix_(prefix), aad_(aad), next_(first) {}
 
   // No chunk can follow the one just taken: the index limit is reached (for
   // an opener, a stream still not ended is then damaged).

@@ -1,13 +1,14 @@
 #include "library/blob_verify.h"
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "base/messages.h"
 #include "base/unique_fd.h"
 #include "format/stream.h"
+#include "library/chunk_walk.h"
 #include "library/layer.h"
 #include "library/stored_chunks.h"
 #include "platform/durable_files.h"
@@ -16,19 +17,11 @@
 namespace mv::library {
 namespace {
 
-struct Layout {
-  NoncePrefix prefix{};
-  StoredLayout chunks;
-};
+// Only whether a chunk opened matters here.
+constexpr FaultMessages kFaults{msg::io, msg::blobCorrupt};
 
-// A stream to check: its chunks are shared among threads, so each is opened by
-// its index. The opener refers to the StreamToVerify's key and associated data.
-struct Checked {
-  std::optional<ChunkOpener> opener;
-  StoredLayout chunks;
-};
-
-// One chunk to open: the stream and the chunk's index in it.
+// One chunk to open: the stream and the chunk's index in it. The chunks of all
+// streams are shared among the threads, so that one large file keeps both busy.
 struct Task {
   std::size_t stream = 0;
   std::uint64_t chunk = 0;
@@ -36,54 +29,52 @@ struct Task {
 
 // Reads the stream header and learns the length: nothing when the file cannot
 // be read or no stream has this header or length.
-std::optional<Layout> read_layout(StreamToVerify& stream) {
+std::optional<StreamStart> read_start(StreamToVerify& stream) {
   auto opened = open_regular_for_reading(stream.path);
   if (!opened) return std::nullopt;
   const UniqueFd fd(*opened);
   const auto facts = facts_of_open(fd.get());
   if (!facts) return std::nullopt;
   stream.stored_bytes = facts->size;
-  const auto prefix = read_stream_header_at(fd.get());
-  if (!prefix) return std::nullopt;
-  const auto chunks = stored_layout(facts->size - kStreamHeaderSize);
-  if (!chunks) return std::nullopt;
-  stream.plain_size = chunks->plain_size;
-  return Layout{*prefix, *chunks};
+  const auto start = read_stream_start(fd.get(), facts->size);
+  if (!start) return std::nullopt;
+  stream.plain_size = start->layout.plain_size;
+  return *start;
 }
+
+// The file of the stream a thread is reading, kept open across its chunks.
+struct OpenStream {
+  std::size_t stream = SIZE_MAX;
+  std::optional<UniqueFd> fd;
+};
 
 class Verifier {
  public:
   Verifier(std::vector<StreamToVerify>& streams, Watch& watch) : streams_(streams), watch_(watch) {}
 
   void prepare() {
-    layouts_.resize(streams_.size());
+    starts_.resize(streams_.size());
     damaged_ = std::vector<std::atomic<bool>>(streams_.size());
     for (std::size_t i = 0; i < streams_.size(); ++i) {
-      auto layout = read_layout(streams_[i]);
+      starts_[i] = read_start(streams_[i]);
       total_ += streams_[i].stored_bytes;
-      if (!layout) {
+      if (!starts_[i]) {
         damaged_[i] = true;
         continue;
       }
-      layouts_[i].opener.emplace(streams_[i].key, layout->prefix, as_bytes(streams_[i].associated_data));
-      layouts_[i].chunks = layout->chunks;
-      for (std::uint64_t c = 0; c < layout->chunks.chunks; ++c) tasks_.push_back({i, c});
+      for (std::uint64_t c = 0; c < starts_[i]->layout.chunks; ++c) tasks_.push_back({i, c});
     }
   }
 
   // The caller's thread reports progress; the helper only works.
   void work(bool reporting) {
-    SecretBytes buffer;
-    buffer.resize(kStoredChunkSize);
-    std::optional<UniqueFd> fd;
-    std::size_t open_stream = streams_.size();
+    DiscardChunks discard;
+    OpenStream open;
     for (;;) {
       if (watch_.cancelled()) return;
       const std::size_t at = next_.fetch_add(1);
       if (at >= tasks_.size()) return;
-      const Task task = tasks_[at];
-      const auto length = verify_chunk(task, fd, open_stream, buffer.span());
-      done_ += length;
+      done_ += verify_chunk(tasks_[at], open, discard);
       if (reporting) watch_.progress(done_.load(), total_);
     }
   }
@@ -95,29 +86,33 @@ class Verifier {
   std::uint64_t total() const { return total_; }
 
  private:
-  // The stored bytes this chunk accounts for.
-  std::uint64_t verify_chunk(const Task& task, std::optional<UniqueFd>& fd, std::size_t& open_stream,
-                             std::span<std::uint8_t> buffer) {
-    const Checked& layout = layouts_[task.stream];
-    const StoredChunk chunk = layout.chunks.chunk(task.chunk);
-    if (damaged_[task.stream].load()) return chunk.length;
+  // Walks the one chunk of the task; the stored bytes it accounts for.
+  std::uint64_t verify_chunk(const Task& task, OpenStream& open, DiscardChunks& discard) {
+    const StreamStart& start = *starts_[task.stream];
+    const std::uint64_t length = start.layout.chunk(task.chunk).length;
+    if (damaged_[task.stream].load()) return length;
     StreamToVerify& stream = streams_[task.stream];
-    if (open_stream != task.stream) {
+    if (open.stream != task.stream) {
       auto opened = open_regular_for_reading(stream.path);
-      fd.reset();
-      fd.emplace(opened ? *opened : -1);
-      open_stream = task.stream;
+      open.fd.reset();
+      open.fd.emplace(opened ? *opened : -1);
+      open.stream = task.stream;
     }
     // A stream that cannot be read is as damaged as one that does not open.
-    const bool ok =
-        fd->get() >= 0 && open_stored_chunk_at(fd->get(), task.chunk, chunk, *layout.opener, buffer).has_value();
+    bool ok = open.fd->get() >= 0;
+    if (ok) {
+      ChunkFile file(open.fd->get());
+      LayoutPlan plan(start.layout, task.chunk, task.chunk + 1);
+      ChunkOpener opener(stream.key, start.prefix, as_bytes(stream.associated_data), task.chunk);
+      ok = walk_chunks(file, plan, opener, discard, kFaults).has_value();
+    }
     if (!ok) damaged_[task.stream] = true;
-    return chunk.length;
+    return length;
   }
 
   std::vector<StreamToVerify>& streams_;
   Watch& watch_;
-  std::vector<Checked> layouts_;
+  std::vector<std::optional<StreamStart>> starts_;
   std::vector<std::atomic<bool>> damaged_;
   std::vector<Task> tasks_;
   std::atomic<std::size_t> next_{0};

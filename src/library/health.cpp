@@ -115,15 +115,15 @@ Result<HealthReport> check_vault(OpenVault& vault, Watch watch) {
   HealthReport report;
   const auto& entries = vault.unlocked.index.entries;
   report.checked = entries.size();
-  auto files = hold_files_folder(vault.vault_dir);
-  if (!files && files.error() == msg::filesMissing) {
+  auto held = hold_files_folder(vault.vault_dir);
+  if (!held && held.error() == msg::filesMissing) {
     // Not one problem per entry: each would offer to forget an entry whose
     // blob comes back with the folder.
     report.problems.push_back(
         {ProblemKind::files_missing, std::nullopt, std::nullopt, std::string(kFilesDirName), std::nullopt});
     return report;
   }
-  if (!files) return std::unexpected(files.error());
+  const auto files = MV_TRY(std::move(held));
 
   // Each entry's blob: missing, not a stream of its key, or to be read whole.
   std::vector<StreamToVerify> streams;
@@ -131,7 +131,7 @@ Result<HealthReport> check_vault(OpenVault& vault, Watch watch) {
   std::map<std::string, const Entry*, std::less<>> by_id;
   for (const Entry& entry : entries) {
     by_id.emplace(entry.id, &entry);
-    const fs::path blob = blob_path(*files, entry.id);
+    const fs::path blob = blob_path(files, entry.id);
     const std::string file = blob.filename().string();
     const auto facts = facts_of_name(blob);
     if (!facts && facts.error() == std::errc::no_such_file_or_directory) {
@@ -157,7 +157,7 @@ Result<HealthReport> check_vault(OpenVault& vault, Watch watch) {
   }
 
   // Everything else in the files folder: thumbnails of entries, and what no entry owns.
-  for (const std::string& name : names_in(files->path())) {
+  for (const std::string& name : names_in(files.path())) {
     if (watch.cancelled()) return fail(msg::cancelled);
     std::string_view id;
     const FileRole role = role_of(name, id);
@@ -168,7 +168,7 @@ Result<HealthReport> check_vault(OpenVault& vault, Watch watch) {
       report.problems.push_back(stray_problem(ProblemKind::orphan, name));
     } else if (role == FileRole::thumbnail) {
       auto key = decode_file_key(owner->second->key);
-      if (!key || !thumbnail_opens(*files, *owner->second, *key))
+      if (!key || !thumbnail_opens(files, *owner->second, *key))
         report.problems.push_back(entry_problem(ProblemKind::thumb, *owner->second, name));
     }
   }

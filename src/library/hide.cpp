@@ -126,8 +126,7 @@ Result<SourceInfo> validate_source(const OpenVault& vault, const fs::path& path)
 
 Result<std::string> hide_file(OpenVault& vault, const fs::path& path, const std::optional<std::string>& folder,
                               Watch watch) {
-  auto source = validate_source(vault, path);
-  if (!source) return std::unexpected(source.error());
+  auto source = MV_TRY(validate_source(vault, path));
   auto& index = vault.unlocked.index;
   if (folder && find_folder(index.folders, *folder) == nullptr) return fail(msg::targetGone);
 
@@ -166,7 +165,7 @@ Result<std::string> hide_file(OpenVault& vault, const fs::path& path, const std:
 
   Entry entry;
   entry.id = *id;
-  entry.name = SecretString(std::move(source->name));
+  entry.name = SecretString(std::move(source.name));
   entry.size = size;
   std::string key_text;
   base64_encode_append(key.span(), key_text);

@@ -12,6 +12,13 @@
 namespace mv::library {
 namespace fs = std::filesystem;
 
+namespace {
+
+// What a fault in reading the file back means for the copy being checked.
+constexpr FaultMessages kFaults{msg::io, msg::blobCorrupt};
+
+}  // namespace
+
 ReadBack::ReadBack(const Key32& key, std::string_view associated_data)
     : key_(key), associated_data_(associated_data), chunk_(kStoredChunkSize) {}
 
@@ -25,20 +32,20 @@ ReadBack::~ReadBack() {
 }
 
 Status ReadBack::begun(const fs::path& file, int fd) {
-  auto opened = open_regular_for_reading(file);
-  if (!opened) return fail(msg::io, opened.error(), "open_regular_for_reading");
-  UniqueFd reading(*opened);
+  UniqueFd reading(MV_TRY(or_fail(open_regular_for_reading(file), msg::io, "open_regular_for_reading")));
   // What is read back must be the file being written, not whatever the name
   // came to stand for in between.
-  const auto read_facts = facts_of_open(reading.get());
-  const auto written_facts = facts_of_open(fd);
-  if (!read_facts || !written_facts || !read_facts->same_file(*written_facts)) return fail(msg::io);
+  const auto read_facts = MV_TRY(or_fail(facts_of_open(reading.get()), msg::io, "facts_of_open"));
+  const auto written_facts = MV_TRY(or_fail(facts_of_open(fd), msg::io, "facts_of_open"));
+  if (!read_facts.same_file(written_facts)) return fail(msg::io);
   file_.emplace(std::move(reading));
   if (!digest_.start()) return fail(msg::io);
+  waits_ = true;  // before the thread that reads it starts
   try {
     worker_ = std::thread([this] { run(); });
   } catch (const std::system_error&) {
     // Checked on the writer's thread instead: slower, same result.
+    waits_ = false;
   }
   return {};
 }
@@ -47,7 +54,7 @@ Status ReadBack::reached(std::uint64_t bytes, bool complete) {
   std::unique_lock lock(mutex_);
   in_file_ = bytes;
   complete_ = complete;
-  if (!worker_.joinable()) {
+  if (!waits_) {
     lock.unlock();
     return check_here();
   }
@@ -67,59 +74,81 @@ Result<StreamRead> ReadBack::finish() {
   }
   if (worker_.joinable()) worker_.join();
   // Nothing may follow the last chunk: the length read now is the synced file's.
-  const auto facts = facts_of_open(file_->get());
-  if (!facts) return fail(msg::io, facts.error(), "facts_of_open");
-  if (facts->size != in_file_) return fail(msg::blobCorrupt);
+  const auto facts = MV_TRY(or_fail(facts_of_open(file_->get()), msg::io, "facts_of_open"));
+  if (facts.size != in_file_) return fail(msg::blobCorrupt);
   StreamRead read;
   read.size = plain_;
   if (!digest_.finish(read.digest.emplace())) return fail(msg::io);
   return read;
 }
 
-std::optional<ReadBack::Span> ReadBack::next_chunk() const {
-  if (failure_ || ended_) return std::nullopt;
-  if (!header_checked_) {
-    // A complete stream too short for its header is still read, and fails as
-    // cut short: waiting for more would wait for ever.
-    if (in_file_ < kStreamHeaderSize && !complete_) return std::nullopt;
-    return Span{0, kStreamHeaderSize, false};
-  }
+// A complete stream too short for its header is still read, and fails as cut
+// short: waiting for more would wait for ever.
+bool ReadBack::header_there() const { return in_file_ >= kStreamHeaderSize || complete_; }
+
+std::optional<StoredChunk> ReadBack::chunk_there() const {
+  if (ended_) return std::nullopt;
   const std::uint64_t offset = checked_;
   if (complete_) {
     // The file's length says which chunk is the last. A stream that ended
     // where a checked chunk ended has lost its last one: length 0 fails.
     const std::uint64_t end = std::min(offset + kStoredChunkSize, std::max(offset, in_file_));
-    return Span{offset, end - offset, end == in_file_};
+    return StoredChunk{offset, static_cast<std::size_t>(end - offset), end == in_file_ ? kLastChunk : kNotLastChunk};
   }
   // More follows: a whole chunk is not the last.
-  if (in_file_ >= offset + kStoredChunkSize) return Span{offset, kStoredChunkSize, false};
+  if (in_file_ >= offset + kStoredChunkSize) return StoredChunk{offset, kStoredChunkSize, kNotLastChunk};
   return std::nullopt;
 }
 
-namespace {
-
-// What a fault in reading the file back means for the copy being checked.
-std::string_view fault_message(ChunkFault fault) {
-  return fault == ChunkFault::unreadable ? msg::io : msg::blobCorrupt;
+template <class There>
+bool ReadBack::await(std::unique_lock<std::mutex>& lock, There there) {
+  if (!waits_) return there();
+  changed_.wait(lock, [&] { return stopping_ || there(); });
+  return !stopping_;
 }
 
-}  // namespace
+std::optional<StoredChunk> ReadBack::next() {
+  std::unique_lock lock(mutex_);
+  std::optional<StoredChunk> chunk;
+  if (!await(lock, [&] { return (chunk = chunk_there()).has_value(); })) return std::nullopt;
+  return chunk;
+}
 
 Status ReadBack::check_header() {
   const auto prefix = read_stream_header_at(file_->get());
-  if (!prefix) return fail(fault_message(prefix.error()));
+  if (!prefix) return fail(kFaults.of(prefix.error()));
   opener_.emplace(key_, *prefix, as_bytes(associated_data_));
+  {
+    std::lock_guard lock(mutex_);
+    checked_ = kStreamHeaderSize;
+  }
+  changed_.notify_all();
   return {};
 }
 
-Status ReadBack::check(const Span& span) {
-  if (span.offset == 0) return check_header();
-  if (opener_->full()) return fail(msg::blobCorrupt);
-  const StoredChunk chunk{span.offset, static_cast<std::size_t>(span.length), span.last};
-  const auto plain = open_stored_chunk(file_->get(), chunk, *opener_, chunk_.span());
-  if (!plain) return fail(fault_message(plain.error()));
-  if (!digest_.update(*plain)) return fail(msg::io);
-  drop_behind(span.offset + span.length);
+Status ReadBack::check_stream() {
+  if (!opener_) {
+    {
+      std::unique_lock lock(mutex_);
+      if (!await(lock, [this] { return header_there(); })) return {};
+    }
+    MV_TRY(check_header());
+  }
+  ChunkFile file(file_->get());
+  return walk_chunks(file, *this, *opener_, *this, kFaults);
+}
+
+Status ReadBack::take(const StoredChunk& chunk, std::span<std::uint8_t> plain) {
+  if (!digest_.update(plain)) return fail(msg::io);
+  const std::uint64_t checked_to = chunk.offset + chunk.length;
+  drop_behind(checked_to);
+  {
+    std::lock_guard lock(mutex_);
+    checked_ = checked_to;
+    plain_ += plain.size();
+    if (chunk.last) ended_ = true;
+  }
+  changed_.notify_all();
   return {};
 }
 
@@ -133,46 +162,26 @@ void ReadBack::drop_behind(std::uint64_t checked_to) noexcept {
   dropped_ = to;
 }
 
-// Called with the lock held, after a span's check.
-void ReadBack::record(const Span& span, const Status& checked) {
-  if (!checked) {
-    failure_ = checked.error();
-    return;
-  }
-  checked_ = span.offset + span.length;
-  if (span.offset == 0) {
-    header_checked_ = true;
-    return;
-  }
-  plain_ += span.length - kTagSize;
-  if (span.last) ended_ = true;
-}
-
 void ReadBack::run() noexcept {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    std::optional<Span> span;
-    changed_.wait(lock, [&] { return stopping_ || (span = next_chunk()).has_value(); });
-    if (stopping_) return;
-    lock.unlock();
-    const auto checked = check(*span);
-    lock.lock();
-    record(*span, checked);
-    changed_.notify_all();
-    if (failure_ || ended_) return;
+  const Status checked = check_stream();
+  {
+    std::lock_guard lock(mutex_);
+    if (!checked) failure_ = checked.error();
   }
+  changed_.notify_all();
 }
 
 Status ReadBack::check_here() {
-  std::unique_lock lock(mutex_);
-  while (const auto span = next_chunk()) {
-    lock.unlock();
-    const auto checked = check(*span);
-    lock.lock();
-    record(*span, checked);
+  {
+    std::lock_guard lock(mutex_);
+    if (failure_) return std::unexpected(*failure_);
   }
-  if (failure_) return std::unexpected(*failure_);
-  return {};
+  const Status checked = check_stream();
+  if (!checked) {
+    std::lock_guard lock(mutex_);
+    failure_ = checked.error();
+  }
+  return checked;
 }
 
 }  // namespace mv::library

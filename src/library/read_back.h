@@ -22,12 +22,16 @@
 #include "base/secure.h"
 #include "base/unique_fd.h"
 #include "library/blob_stream.h"
+#include "library/chunk_walk.h"
 #include "library/companion.h"
 #include "library/layer.h"
 
 namespace mv::library {
 
-class ReadBack final : public StreamFollower {
+// Itself the plan and the sink of the reading loop it runs on its thread: the
+// plan waits for the writer to put each chunk in the file, and the sink hashes
+// what opened and lets the writer run on.
+class ReadBack final : public StreamFollower, private ChunkPlan, private ChunkSink {
  public:
   // How far the writer may run ahead of the check. Bounded so that what is
   // checked is still in the cache, not read again from the disk.
@@ -47,21 +51,26 @@ class ReadBack final : public StreamFollower {
   Result<StreamRead> finish();
 
  private:
-  struct Span {
-    std::uint64_t offset = 0;
-    std::uint64_t length = 0;
-    bool last = false;
-  };
-  void run() noexcept;
-  // The next chunk whose bytes are all in the file, if there is one (locked).
-  std::optional<Span> next_chunk() const;
-  // Checks one chunk, or the header when nothing is checked yet (unlocked).
-  Status check(const Span& span);
+  // The reading loop's plan: the next chunk whose bytes are all in the file.
+  // On the check's own thread it waits for one; on the writer's it takes only
+  // what is there.
+  std::optional<StoredChunk> next() override;
+  std::span<std::uint8_t> room_for(const StoredChunk&) override { return chunk_.span(); }
+  Status take(const StoredChunk& chunk, std::span<std::uint8_t> plain) override;
+
+  // Whether the header can be read, and the next chunk there (locked).
+  [[nodiscard]] bool header_there() const;
+  [[nodiscard]] std::optional<StoredChunk> chunk_there() const;
+  // Until `there` holds, or (false) the check is stopped; on the writer's
+  // thread, whether it holds now.
+  template <class There>
+  bool await(std::unique_lock<std::mutex>& lock, There there);
+  // Checks the header once it is there, then walks the chunks (unlocked).
+  Status check_stream();
   Status check_header();
   void drop_behind(std::uint64_t checked_to) noexcept;
-  // Notes a span's check (locked).
-  void record(const Span& span, const Status& checked);
-  // Checks what is in the file on the caller's thread, when no thread could be started.
+  void run() noexcept;
+  // Checks what is in the file on the writer's thread, when no thread could be started.
   Status check_here();
 
   const Key32& key_;
@@ -71,6 +80,7 @@ class ReadBack final : public StreamFollower {
   PlaintextDigest digest_;
   SecretBytes chunk_;          // held plaintext: wiped when released
   std::uint64_t dropped_ = 0;  // the cache holds none of the file before this
+  bool waits_ = false;         // the check has a thread of its own, which waits for the writer
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -78,7 +88,6 @@ class ReadBack final : public StreamFollower {
   bool complete_ = false;
   std::uint64_t checked_ = 0;  // bytes of the file checked, header included
   std::uint64_t plain_ = 0;
-  bool header_checked_ = false;
   bool ended_ = false;  // the last chunk is checked
   std::optional<Message> failure_;
   bool stopping_ = false;

@@ -1,6 +1,7 @@
 #include "library/stored_chunks.h"
 
 #include "library/layer.h"
+#include "platform/file_syscalls.h"
 #include "platform/read_at.h"
 
 namespace mv::library {
@@ -15,14 +16,20 @@ std::expected<void, ChunkFault> read_exactly(int fd, std::uint64_t offset, std::
   return {};
 }
 
-// The chunk's stored bytes in the buffer, or nothing for a length no chunk has.
-std::expected<std::span<std::uint8_t>, ChunkFault> stored_part(const StoredChunk& chunk,
-                                                               std::span<std::uint8_t> buffer) {
-  if (chunk.length < kTagSize || chunk.length > buffer.size()) return std::unexpected(ChunkFault::damaged);
-  return buffer.first(chunk.length);
-}
-
 }  // namespace
+
+std::expected<std::span<std::uint8_t>, ChunkFault> ChunkFile::read(const StoredChunk& chunk,
+                                                                   std::span<std::uint8_t> room) {
+  if (chunk.length < kTagSize || chunk.length > room.size()) return std::unexpected(ChunkFault::damaged);
+  const auto stored = room.first(chunk.length);
+  MV_TRY(read_exactly(fd_, chunk.offset, stored));
+  const std::uint64_t end = chunk.offset + chunk.length;
+  if (cache_ == CachePolicy::drop_behind && end >= dropped_ + kCacheStep) {
+    drop_cached(fd_, dropped_, end - dropped_);
+    dropped_ = end;
+  }
+  return stored;
+}
 
 std::expected<std::span<std::uint8_t>, ChunkFault> open_in_place(ChunkOpener& opener, std::span<std::uint8_t> stored,
                                                                  bool last) {
@@ -34,31 +41,20 @@ std::expected<std::span<std::uint8_t>, ChunkFault> open_in_place(ChunkOpener& op
 
 std::expected<NoncePrefix, ChunkFault> read_stream_header_at(int fd) {
   StreamHeader header{};
-  if (auto read = read_exactly(fd, 0, header); !read) return std::unexpected(read.error());
+  MV_TRY(read_exactly(fd, 0, header));
   const auto prefix = parse_stream_header(header);
   if (!prefix) return std::unexpected(ChunkFault::damaged);
   return *prefix;
 }
 
-std::expected<std::span<std::uint8_t>, ChunkFault> open_stored_chunk(int fd, const StoredChunk& chunk,
-                                                                     ChunkOpener& opener,
-                                                                     std::span<std::uint8_t> buffer) {
-  const auto stored = stored_part(chunk, buffer);
-  if (!stored) return stored;
-  if (auto read = read_exactly(fd, chunk.offset, *stored); !read) return std::unexpected(read.error());
-  return open_in_place(opener, *stored, chunk.last);
-}
-
-std::expected<std::span<std::uint8_t>, ChunkFault> open_stored_chunk_at(int fd, std::uint64_t index,
-                                                                        const StoredChunk& chunk,
-                                                                        const ChunkOpener& opener,
-                                                                        std::span<std::uint8_t> buffer) {
-  const auto stored = stored_part(chunk, buffer);
-  if (!stored) return stored;
-  if (auto read = read_exactly(fd, chunk.offset, *stored); !read) return std::unexpected(read.error());
-  const auto plain = stored->first(stored->size() - kTagSize);
-  if (!opener.open_at(index, chunk.last, *stored, plain)) return std::unexpected(ChunkFault::damaged);
-  return plain;
+std::expected<StreamStart, ChunkFault> read_stream_start(int fd, std::uint64_t length) {
+  StreamStart start;
+  start.prefix = MV_TRY(read_stream_header_at(fd));
+  // A length shorter than the header wraps to one no layout has.
+  const auto layout = stored_layout(length - kStreamHeaderSize);
+  if (!layout) return std::unexpected(ChunkFault::damaged);
+  start.layout = *layout;
+  return start;
 }
 
 }  // namespace mv::library

@@ -105,11 +105,10 @@ Result<std::optional<std::string>> preview(OpenVault& vault, std::string_view id
   const auto key = MV_TRY(decode_file_key(entry->key));
   if (watch.cancelled()) return fail(msg::cancelled);
   auto files = MV_TRY(hold_files_folder(vault.vault_dir));
-  auto jpeg = render_blob(files, *entry, key, kPreviewLimits);
-  if (!jpeg) return std::unexpected(jpeg.error());
+  auto jpeg = MV_TRY(render_blob(files, *entry, key, kPreviewLimits));
   if (watch.cancelled()) return fail(msg::cancelled);
-  if (!*jpeg) return std::optional<std::string>();
-  return std::optional<std::string>(jpeg_data_url(std::move(**jpeg)));
+  if (!jpeg) return std::optional<std::string>();
+  return std::optional<std::string>(jpeg_data_url(std::move(*jpeg)));
 }
 
 }  // namespace mv::library

@@ -61,16 +61,15 @@ Result<Folder> create_folder(OpenVault& vault, std::string_view requested_name,
 }
 
 Status rename_folder(OpenVault& vault, std::string_view id, std::string_view requested_name) {
-  auto name = validate_folder_name(requested_name);
-  if (!name) return std::unexpected(name.error());
+  auto name = MV_TRY(validate_folder_name(requested_name));
   auto& folders = vault.unlocked.index.folders;
   const auto it = std::find_if(folders.begin(), folders.end(), [&](const Folder& f) { return f.id == id; });
   if (it == folders.end()) return fail(msg::folderNotFound);
   // Skipping the folder itself lets "Fotos" become "FOTOS".
-  if (name_taken(folders, *name, it->parent, it->id)) return fail(msg::folderExists);
+  if (name_taken(folders, name, it->parent, it->id)) return fail(msg::folderExists);
 
   // The name is the only thing that changes, so keeping it is keeping the index.
-  std::string old_name = std::exchange(it->name, std::move(*name));
+  std::string old_name = std::exchange(it->name, std::move(name));
   if (auto saved = save_index(vault); !saved) {
     it->name = std::move(old_name);
     return saved;

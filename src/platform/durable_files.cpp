@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string>
 
+#include "base/result.h"
+
 namespace mv::platform {
 namespace {
 
@@ -107,9 +109,7 @@ std::expected<int, std::error_code> open_regular_for_reading(const fs::path& pat
 }
 
 std::expected<SecretBytes, std::error_code> read_whole_file(const fs::path& path, std::uint64_t max_bytes) {
-  auto opened = open_regular_for_reading(path);
-  if (!opened) return std::unexpected(opened.error());
-  Fd fd(*opened);
+  Fd fd(MV_TRY(open_regular_for_reading(path)));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes)

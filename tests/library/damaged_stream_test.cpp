@@ -1,7 +1,8 @@
 // One table of damaged and misused streams, made from one good stream this
 // code wrote, that every reader of the format runs: the chunk reader (with and
-// without its digest), the in-place reader, the read-back beside the writer and
-// the health check. Each must refuse every case, the readers with the same message.
+// without its digest), the in-place reader, the read-back beside the writer,
+// the health check, and the bare reading loop that only authenticates. Each must refuse every case, the readers with
+// the same message.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,8 +15,10 @@
 #include "base/unique_fd.h"
 #include "library/blob_stream.h"
 #include "library/blob_verify.h"
+#include "library/chunk_walk.h"
 #include "library/layer.h"
 #include "library/read_back.h"
+#include "library/stored_chunks.h"
 #include "support/stream_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -171,6 +174,27 @@ TEST(DamagedStreams, TheHealthCheckFindsEach) {
     ASSERT_TRUE(verify_streams(streams, watch));
     EXPECT_TRUE(streams[0].damaged);
     EXPECT_EQ(streams[0].stored_bytes, c.stored.size());
+  });
+}
+
+// What a copy's check needs: the start read, then every chunk walked into a
+// sink that keeps nothing.
+TEST(DamagedStreams, TheAuthenticatingWalkRefusesEach) {
+  for_each_damaged([](const Damaged& c, const fs::path& path, const Key32& key) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(fd.get(), 0);
+    const auto start = read_stream_start(fd.get(), c.stored.size());
+    if (!start) return;  // refused before any chunk
+    for (const Pace pace : {Pace::one_by_one, Pace::overlapped}) {
+      ChunkFile file(fd.get());
+      LayoutPlan plan(start->layout);
+      ChunkOpener opener(key, start->prefix, as_bytes(c.aad));
+      DiscardChunks discard(pace);
+      const auto walked = walk_chunks(file, plan, opener, discard, {msg::io, msg::blobCorrupt}, pace);
+      // Bytes after the last chunk are in no chunk: the length makes them part of one.
+      ASSERT_FALSE(walked);
+      EXPECT_EQ(walked.error(), msg::blobCorrupt);
+    }
   });
 }
 
