@@ -106,20 +106,27 @@ Status restore_file(OpenVault& vault, std::string_view id, const fs::path& dest,
     discard_transient(file, transient);
     return fail(msg::cancelled);
   }
-  // Only now, complete and on the disk, does the plaintext get a name.
+  // Only now, complete and on the disk, does the plaintext get a name: the
+  // destination's own where no file has it yet, so that there is no moment at
+  // which a kill leaves the plaintext under another name; otherwise a
+  // transient one, which the rename puts in the old file's place.
+  bool in_place = false;
   if (!file.named) {
-    if (!name_unnamed_file(file.fd.get(), transient)) {
+    auto linked = name_unnamed_file(file.fd.get(), dest);
+    in_place = linked.has_value();
+    if (!in_place && linked.error() == std::errc::file_exists) linked = name_unnamed_file(file.fd.get(), transient);
+    if (!linked) {
       discard_transient(file, transient);
-      return fail(msg::cantSave);
+      return fail(msg::cantSave, linked.error(), "linkat");
     }
     file.named = true;
   }
   if (!file.fd.close()) {
     const auto cause = platform::last_error();
-    (void)remove_file(transient);
+    (void)remove_file(in_place ? dest : transient);  // the file just named, and only it
     return fail(msg::io, cause, "close");
   }
-  if (!rename_file(transient, dest)) {
+  if (!in_place && !rename_file(transient, dest)) {
     (void)remove_file(transient);
     return fail(msg::cantSave);
   }

@@ -17,6 +17,9 @@
  * With MV_FAULT_FSYNC_FROM=N, every fsync numbered N or later fails with EIO
  * too, as on a disk that has gone bad (MV_FAULT_AT still fails its one step).
  *
+ * With MV_FAULT_KILL_AT=N, the process kills itself (SIGKILL) as it is about
+ * to take step N: a power cut at exactly that step, as far as the files go.
+ *
  * With MV_FAULT_NO_TMPFILE set, opening an unnamed file (O_TMPFILE) fails with
  * EOPNOTSUPP anywhere, as on a file system without them. Linking a file to a
  * name below the root (linkat) is a counted step, "link". */
@@ -25,6 +28,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -48,6 +52,7 @@ static const char* g_no_threads_after;
 static int g_refuse_threads;
 static long g_fsync_from = -1;
 static int g_no_tmpfile;
+static long g_kill_at;
 
 __attribute__((constructor)) static void fault_init(void) {
   g_root = getenv("MV_FAULT_ROOT");
@@ -58,6 +63,8 @@ __attribute__((constructor)) static void fault_init(void) {
   const char* fsync_from = getenv("MV_FAULT_FSYNC_FROM");
   if (fsync_from) g_fsync_from = atol(fsync_from);
   g_no_tmpfile = getenv("MV_FAULT_NO_TMPFILE") != NULL;
+  const char* kill_at = getenv("MV_FAULT_KILL_AT");
+  g_kill_at = kill_at ? atol(kill_at) : 0;
   const char* log = getenv("MV_FAULT_LOG");
   if (log) g_log_fd = (int)syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 }
@@ -89,6 +96,7 @@ static const char* seen_path(const char* path, char* buf, size_t size) {
 /* Counts one step and returns its number. */
 static long count_step(const char* what, const char* path) {
   long n = __atomic_add_fetch(&g_count, 1, __ATOMIC_SEQ_CST);
+  if (n == g_kill_at) syscall(SYS_kill, (pid_t)syscall(SYS_getpid), SIGKILL);
   if (g_log_fd >= 0) {
     char line[512];
     int len = snprintf(line, sizeof line, "%ld %s %s\n", n, what, path ? path : "?");
