@@ -202,27 +202,33 @@ TEST(FileFaults, HidingAndRestoringWorkWhenNoThreadCanStart) {
 // Every file-system step of restoring made to fail once: either a message with
 // nothing new beside the destination and the file still in the vault, or null
 // with the file at the destination (and still in the vault if the index could
-// not be saved). The file is never lost and no transient file stays. Both ways
-// of writing the plaintext are tried: a file with no name, named once complete,
-// and, as on a file system without those, a file under its transient name.
+// not be saved). The file is never lost and no transient file stays. Every way
+// of writing the plaintext is tried: a file with no name, named once complete
+// (with the destination's own name when that is free, with a transient one
+// renamed over a file being replaced), and, as on a file system without such
+// files, a file under its transient name.
 TEST(FileFaults, EveryFailedStepOfRestoringKeepsTheFileSomewhere) {
 #ifdef MARROWVALE_SANITIZED
   GTEST_SKIP() << "the sanitizer runtime must be the first library loaded";
 #endif
   const std::string content(1024 * 1024 + 9, 'r');
+  const std::string replaced = "the file it replaces";
   struct Mode {
     const char* what;
     std::vector<std::pair<std::string, std::string>> env;
-    const char* transient_step;  // the step that puts the transient name in the folder
+    bool replacing;         // a file has the destination's name before
+    const char* name_step;  // the step that first names the plaintext
+    const char* name_ends;  // and how that name ends
   };
   const Mode modes[] = {
-      {"unnamed until complete", {}, "link"},
-      {"no unnamed files", {{"MV_FAULT_NO_TMPFILE", "1"}}, "open"},
+      {"unnamed until complete", {}, false, "link", "out/doc.bin"},
+      {"unnamed until complete, replacing a file", {}, true, "link", ".vqpart"},
+      {"no unnamed files", {{"MV_FAULT_NO_TMPFILE", "1"}}, false, "open", ".vqpart"},
   };
   for (const auto& mode : modes) {
     SCOPED_TRACE(mode.what);
     long points = 0;
-    bool transient_seen = false;
+    bool naming_seen = false;
     for (long at = 1;; ++at) {
       test::TempDir home;
       std::string id;
@@ -236,11 +242,12 @@ TEST(FileFaults, EveryFailedStepOfRestoringKeepsTheFileSomewhere) {
       }
       fs::create_directories(home / "out");
       const auto dest = home / "out" / "doc.bin";
+      if (mode.replacing) test::write_text(dest, replaced);
       const auto run = test::run_with_fault(
           home.path(), at, {{"unlock", {{"key", kKey}}}, {"restore_file", {{"id", id}, {"dest", dest.string()}}}},
           mode.env);
       for (const auto& point : run.steps)
-        if (point.step == mode.transient_step && point.path.ends_with(".vqpart")) transient_seen = true;
+        if (point.step == mode.name_step && point.path.ends_with(mode.name_ends)) naming_seen = true;
       if (!run.fault_hit) {
         EXPECT_TRUE(run.answers[1].ok);
         break;
@@ -262,13 +269,18 @@ TEST(FileFaults, EveryFailedStepOfRestoringKeepsTheFileSomewhere) {
         }
       } else {
         EXPECT_TRUE(test::is_catalogue_message(answer.message())) << answer.message();
-        EXPECT_TRUE(beside.empty()) << beside.front();
+        if (mode.replacing) {
+          EXPECT_EQ(beside, std::vector<std::string>{"doc.bin"});
+          EXPECT_EQ(test::read_text(dest), replaced) << "the file it would have replaced is untouched";
+        } else {
+          EXPECT_TRUE(beside.empty()) << beside.front();
+        }
         EXPECT_TRUE(in_vault);
         EXPECT_TRUE(blob_kept);
       }
     }
     EXPECT_GE(points, 4);
-    EXPECT_TRUE(transient_seen) << "the transient name comes from the step of this way of writing";
+    EXPECT_TRUE(naming_seen) << "the plaintext is named by the step of this way of writing";
   }
 }
 
