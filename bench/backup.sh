@@ -17,28 +17,12 @@ set -euo pipefail
 build=${1:-build}
 size_mib=${2:-512}
 runs=${3:-5}
-cmd=$(realpath "$build/marrowvale-cmd")
+# shellcheck source=bench/cmd_env.sh
+source "$(dirname "$0")/cmd_env.sh"
 make_vault=$(realpath "$build/bench/vault/make-vault")
-work=$(mktemp -d "${TMPDIR:-/tmp}/mv-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-key='correct horse battery staple'
-unlock=$(printf '{"cmd":"unlock","args":{"key":"%s"}}' "$key")
 
 # The vault of large files.
-export XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-vault=$XDG_DATA_HOME/com.ostrinaworks.app/vault
-printf '{"cmd":"create_vault","args":{"key":"%s"}}\n' "$key" | "$cmd" >/dev/null
-echo "hiding ${size_mib} MiB" >&2
-mkdir "$work/src"
-head -c $((size_mib / 2 << 20)) /dev/urandom >"$work/src/large.bin"
-for i in $(seq 1 $((size_mib - size_mib / 2))); do head -c $((1 << 20)) /dev/urandom >"$work/src/f$i.bin"; done
-{
-  echo "$unlock"
-  for f in "$work"/src/*; do printf '{"cmd":"hide_file","args":{"path":"%s"}}\n' "$f"; done
-} | "$cmd" | grep -c '"ok"' >/dev/null
-rm -rf "$work/src"
+hide_mixed_vault "$size_mib"
 printf '%s\n' "$unlock" >"$work/unlock.jsonl"
 printf '%s\n{"cmd":"backup_vault","args":{"dest":"%s"}}\n' "$unlock" "$work/dest" >"$work/backup.jsonl"
 "$cmd" <"$work/backup.jsonl" | tail -1 | grep -q '"copied"' || { echo "the backup failed" >&2; exit 1; }

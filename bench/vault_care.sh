@@ -17,16 +17,7 @@ size_mib=${2:-1024}
 runs=${3:-7}
 # shellcheck source=bench/cmd_env.sh
 source "$(dirname "$0")/cmd_env.sh"
-printf '{"cmd":"create_vault","args":{"key":"%s"}}\n' "$key" | "$cmd" >/dev/null
-
-echo "hiding ${size_mib} MiB" >&2
-mkdir "$work/src"
-head -c $((size_mib / 2 << 20)) /dev/urandom >"$work/src/large.bin"
-for i in $(seq 1 $((size_mib - size_mib / 2))); do head -c $((1 << 20)) /dev/urandom >"$work/src/f$i.bin"; done
-{
-  echo "$unlock"
-  for f in "$work"/src/*; do printf '{"cmd":"hide_file","args":{"path":"%s"}}\n' "$f"; done
-} | "$cmd" | grep -c '"ok"' >/dev/null
+hide_mixed_vault "$size_mib"
 cp "$vault/vault.json" "$work/header.json"
 
 printf '%s\n' "$unlock" >"$work/unlock.jsonl"
