@@ -110,8 +110,9 @@ Result<HeldBackup> hold_backup(const fs::path& dest, const OpenVault& vault) {
   std::error_code error;
   const fs::path real = fs::canonical(dest, error);
   if (error) return fail(msg::backupWrite, error, "canonical");
-  // Resolved again: a link planted on the way must not lead into the vault.
-  if (path_inside(real, vault.vault_dir) || path_inside(real, vault.temp_dir)) return fail(msg::backupInside);
+  // Resolved again: a link planted on the way must not lead where the
+  // destination itself may not be.
+  MV_TRY(check_backup_destination(real, vault.vault_dir, vault.temp_dir));
   auto root = hold_real_folder(real);
   if (!root) return fail(msg::backupWrite, root.error(), "open");
   auto index_text = MV_TRY(recognise_destination(root->path(), vault));
